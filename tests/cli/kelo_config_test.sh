@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# kelo-config as a user meets it: exit statuses, exact lines, and the build refusing a bad kelo.json.
+set -u
+tool=$1 root=$2 here=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0 passed=0
+
+check() {  # name, expected status, expected stdout, expected stderr, args...
+  local name=$1 want_status=$2 want_out=$3 want_err=$4
+  shift 4
+  local out err status
+  out=$("$tool" "$@" 2>"$work/err"); status=$?
+  err=$(cat "$work/err")
+  if [[ $status == "$want_status" && $out == "$want_out" && $err == "$want_err" ]]; then
+    passed=$((passed + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n  status %s (want %s)\n  stdout %s\n  stderr %s\n  want   %s\n' \
+      "$name" "$status" "$want_status" "$out" "$err" "$want_err"
+  fi
+}
+
+check "the shipped kelo.json" 0 "" "" check "$root/kelo.json"
+check "a bad zoom" 1 "" "Failed to parse kelo config: invalid type: floating point \`99.5\`, expected a whole number from 0 to 4294967295 at line 4 column 13" \
+  check "$here/bad_zoom.json"
+check "no window" 1 "" "kelo.json must define at least one window configuration" check "$here/no_window.json"
+check "window-json of no window" 1 "" "kelo.json must define at least one window configuration" window-json "$here/no_window.json"
+check "window-json" 0 "$(cat "$here/shipped_window.json")" "" window-json "$root/kelo.json"
+check "unreadable" 2 "" "kelo-config: cannot read $work/none.json" check "$work/none.json"
+
+# The build stops on a bad kelo.json with the same line, before any app is linked.
+if cmake -S "$root" -B "$work/build" -DKELO_BUILD_APP=OFF -DKELO_BUILD_TESTS=OFF \
+     -DKELO_CONFIG="$here/bad_zoom.json" >/dev/null 2>&1 &&
+   ! cmake --build "$work/build" --target kelo_build_inputs >"$work/build.log" 2>&1 &&
+   grep -q "Failed to parse kelo config: invalid type: floating point \`99.5\`" "$work/build.log"; then
+  passed=$((passed + 1))
+else
+  failures=$((failures + 1))
+  echo "FAIL the build did not stop on a bad kelo.json"
+  tail -20 "$work/build.log" 2>/dev/null
+fi
+
+echo "$passed passed, $failures failed"
+[[ $failures == 0 ]]
