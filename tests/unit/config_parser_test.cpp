@@ -69,7 +69,7 @@ TEST(ConfigParser, AcceptedValues) {
              EXPECT_FALSE(w.restore_last_url);
              EXPECT_TRUE(w.new_window);
          }},
-        {R"(,"inject":[{"deep":[[[{"a":null}]]]}],"Url":1,"nested":{"url":5})", [](const WindowConfig& w) {
+        {R"(,"inject":[{"deep":[[[{"a":null}]]]}],"Url":1,"nested":{"title":5})", [](const WindowConfig& w) {
              EXPECT_EQ(w.url, "https://example.com/");
          }},
     };
@@ -118,7 +118,7 @@ TEST(ConfigParser, Rejections) {
         {minimal_config(R"(,"title":false)"), "invalid type: boolean `false`, expected a string or null"},
         {minimal_config(R"(,"min_width":"0")"), "invalid type: string \"0\", expected a number"},
         {minimal_config(R"(,"min_width":1e400)"), "number out of range"},
-        {minimal_config(R"(,"url":"https://b.example/")"), "duplicate field `url`"},
+        {config_with_windows(R"({"url":"a",)" + window_entry().substr(1)), "duplicate field `url`"},
         {minimal_config(R"(,"inject":1,"inject":2)"), "duplicate field `inject`"},
         {minimal_config("", R"(,"windows":[])"), "duplicate field `windows`"},
         {"[]", "invalid type: sequence, expected an object"},

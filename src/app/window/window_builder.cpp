@@ -1,0 +1,126 @@
+#include "app/window/window_builder.h"
+
+#include <algorithm>
+
+#include "app/config/config_check.h"
+#include "app/config/window_config_json.h"
+#include "app/window/app_folders.h"
+#include "app/window/page_modules.h"
+#include "app/window/session_files.h"
+#include "util/log.h"
+#include "util/url/url.h"
+
+namespace kelo {
+
+namespace {
+
+std::optional<std::string> restored_address(const Manifest& manifest) {
+    auto folder = app_data_folder(manifest);
+    if (auto* error = std::get_if<Error>(&folder)) {
+        log_line("Could not locate the last URL: " + error->message);
+        return std::nullopt;
+    }
+    auto text = read_text_file(std::get<std::filesystem::path>(folder) / kLastUrlFile);
+    if (auto* error = std::get_if<Error>(&text)) {
+        log_line("Could not read the last URL: " + error->message);
+        return std::nullopt;
+    }
+    const auto& saved = std::get<std::optional<std::string>>(text);
+    return saved ? restorable_url(*saved) : std::nullopt;
+}
+
+std::optional<Rgb> saved_title_bar_color(const Manifest& manifest) {
+    auto folder = app_data_folder(manifest);
+    if (!std::holds_alternative<std::filesystem::path>(folder)) return std::nullopt;
+    auto text = read_text_file(std::get<std::filesystem::path>(folder) / kTitleBarColorFile);
+    const auto* saved = std::get_if<std::optional<std::string>>(&text);
+    return saved && *saved ? parse_title_bar_color(**saved) : std::nullopt;
+}
+
+// Configured text is resolved against the app's own content, so http(s) stays as written.
+std::string resolve_configured(const std::string& text) {
+    const auto base = Url::try_parse(kLocalContentBase);
+    const auto url = Url::try_parse(text, base ? &*base : nullptr);
+    return url ? url->href() : text;
+}
+
+TitleBarStyle title_bar_style(const WindowConfig& entry) {
+    if (entry.hide_title_bar) return TitleBarStyle::Overlay;
+    if (entry.transparent_title_bar) return TitleBarStyle::Transparent;
+    return TitleBarStyle::Standard;
+}
+
+std::vector<InitScript> init_scripts(const AppState& state, const WindowConfig& entry) {
+    std::vector<InitScript> scripts;
+    scripts.push_back({"window.keloConfig = " + window_config_json(entry), true});
+    auto add = [&](int module, bool all_frames) { scripts.push_back({std::string(page_module(module)), all_frames}); };
+    add(1, true);
+    add(2, true);
+    add(3, true);
+    add(4, false);
+    if (entry.enable_find) add(5, false);
+    for (int module = 6; module <= 10; ++module) add(module, false);
+    if (entry.transparent_title_bar && !entry.hide_title_bar) add(11, false);
+    scripts.push_back({state.config.extra_init_script.value_or(""), false});
+    return scripts;
+}
+
+}  // namespace
+
+Result<WindowSpec> window_spec(const AppState& state, const WindowRequest& request,
+                               const std::optional<MonitorSize>& monitor) {
+    const KeloConfig& config = state.config;
+    if (auto folder = ensure_app_config_folder(state.manifest, config); std::holds_alternative<Error>(folder))
+        return std::get<Error>(folder);
+    if (config.windows.empty()) return Error{std::string(kNoWindowMessage)};
+    const WindowConfig& entry = config.windows.front();
+    const bool main = request.label == kMainLabel;
+
+    std::optional<std::string> restored;
+    if (main && restores_last_url(entry)) restored = restored_address(state.manifest);
+
+    WindowSpec spec;
+    spec.label = request.label;
+    spec.start_url = restored                    ? *restored
+                     : request.start_is_absolute ? request.start
+                                                 : resolve_configured(request.start);
+    spec.title = entry.title.value_or("");
+    spec.user_agent = config.user_agent.current();
+    spec.resizable = entry.resizable;
+    spec.maximized = entry.maximize;
+    spec.width = entry.width;
+    spec.height = entry.height;
+    if (monitor && monitor->width > 0 && monitor->height > 40) {
+        spec.width = std::min(entry.width, monitor->width);
+        spec.height = std::min(entry.height, monitor->height - 40);
+    }
+    if (entry.min_width > 0 || entry.min_height > 0)
+        spec.min_size = {{entry.min_width > 0 ? entry.min_width : entry.width,
+                          entry.min_height > 0 ? entry.min_height : entry.height}};
+    spec.always_on_top = entry.always_on_top;
+    spec.private_browsing = entry.incognito;
+    spec.title_bar = title_bar_style(entry);
+    spec.dark = entry.dark_mode;
+    if (main && spec.title_bar == TitleBarStyle::Transparent) spec.background = saved_title_bar_color(state.manifest);
+    if (!config.proxy_url.empty() && Url::try_parse(config.proxy_url)) spec.proxy_url = config.proxy_url;
+    spec.scripts = init_scripts(state, entry);
+    return spec;
+}
+
+Status build_window(Shell& shell, const AppState& state, const WindowRequest& request) {
+    auto spec = window_spec(state, request, shell.primary_monitor());
+    if (auto* error = std::get_if<Error>(&spec)) return *error;
+    if (auto error = shell.create_window(std::get<WindowSpec>(spec))) return error;
+    if (request.visible) shell.show(request.label);
+    return std::nullopt;
+}
+
+Status open_configured_window(Shell& shell, const AppState& state, const std::string& label) {
+    if (state.config.windows.empty()) return Error{std::string(kNoWindowMessage)};
+    const WindowConfig& entry = state.first_window();
+    if (entry.url_type != "web" && entry.url_type != "local")
+        return Error{"url_type must be 'web' or 'local', got '" + entry.url_type + "'"};
+    return build_window(shell, state, {.start = entry.url, .label = label, .visible = false});
+}
+
+}  // namespace kelo

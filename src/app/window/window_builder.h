@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "lib/app_state.h"
+#include "lib/shell.h"
+#include "lib/window_spec.h"
+#include "util/error.h"
+
+namespace kelo {
+
+struct WindowRequest {
+    // Configured text (resolved against the app's own content) or an absolute address.
+    std::string start;
+    bool start_is_absolute = false;
+    std::string label;
+    bool visible = false;
+};
+
+inline constexpr const char* kMainLabel = "kelo";
+inline constexpr const char* kLocalContentBase = "kelo://localhost/";
+
+// The whole decision of what a window is, without making it.
+Result<WindowSpec> window_spec(const AppState& state, const WindowRequest& request, const std::optional<MonitorSize>& monitor);
+
+// Makes the window through the shell (which restores its saved state), shown when asked.
+Status build_window(Shell& shell, const AppState& state, const WindowRequest& request);
+
+// A window of the first entry under `label`: the main one, or a further one.
+Status open_configured_window(Shell& shell, const AppState& state, const std::string& label);
+
+}  // namespace kelo

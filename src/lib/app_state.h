@@ -1,0 +1,21 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "app/config/kelo_config.h"
+#include "app/config/manifest.h"
+
+namespace kelo {
+
+// Registered once at setup and read-only afterwards, but for the label counter.
+struct AppState {
+    Manifest manifest;
+    KeloConfig config;
+    std::atomic<std::uint32_t> window_counter{0};
+
+    const WindowConfig& first_window() const { return config.windows.front(); }
+};
+
+}  // namespace kelo

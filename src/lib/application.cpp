@@ -1,0 +1,102 @@
+#include "lib/application.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/window/app_folders.h"
+#include "app/window/new_windows.h"
+#include "app/window/session_files.h"
+#include "app/window/window_builder.h"
+#include "util/log.h"
+#include "util/url/url.h"
+
+namespace kelo {
+
+namespace {
+
+bool is_about(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return scheme == "about";
+}
+
+}  // namespace
+
+StartupValues StartupValues::from(const KeloConfig& config) {
+    StartupValues values;
+    values.multi_instance = config.multi_instance;
+    values.multi_window = config.multi_window;
+    values.system_tray = config.system_tray.current();
+    values.start_to_tray = starts_to_tray(config);
+    if (config.windows.empty()) return values;
+    const WindowConfig& entry = config.windows.front();
+    values.hide_on_close = entry.hide_on_close;
+    values.activation_shortcut = entry.activation_shortcut;
+    values.fullscreen = entry.fullscreen;
+    values.enable_find = entry.enable_find;
+    values.restore_last_url = restores_last_url(entry);
+    return values;
+}
+
+Application::Application(Shell& shell, Manifest manifest, KeloConfig config)
+    : shell_(shell), startup_(StartupValues::from(config)), visibility_(shell, startup_.fullscreen),
+      state_(std::make_unique<AppState>()) {
+    state_->manifest = std::move(manifest);
+    state_->config = std::move(config);
+}
+
+Status Application::setup() {
+    if (auto error = open_configured_window(shell_, *state_, kMainLabel)) return error;
+    if (!startup_.start_to_tray) visibility_.arm_fallback_reveal(kMainLabel);
+    return std::nullopt;
+}
+
+void Application::on_page_loaded(const std::string& label, const std::string& url) {
+    if (is_about(url)) return;
+    if (label == kMainLabel) {
+        if (!startup_.start_to_tray) visibility_.reveal_once(label);
+    } else if (label.rfind("kelo-", 0) == 0) {
+        reveal_window(shell_, visibility_, label);
+    }
+}
+
+bool Application::on_close_requested(const std::string& label) {
+    if (label != kMainLabel) return false;
+    if (startup_.restore_last_url) save_last_url();
+    if (!startup_.hide_on_close) return false;
+    visibility_.mark_user_decided();
+    visibility_.close_to_hide(label);
+    return true;
+}
+
+void Application::on_exit() {
+    if (startup_.restore_last_url) save_last_url();
+}
+
+void Application::on_second_launch() {
+    visibility_.show_main_for_second_launch(startup_.multi_window,
+                                            [this] { open_new_window(shell_, *state_, visibility_); });
+}
+
+void Application::save_last_url() {
+    if (!shell_.has_window(kMainLabel)) return;
+    auto folder = app_data_folder(state_->manifest);
+    if (auto* error = std::get_if<Error>(&folder)) {
+        log_line("Could not save the last URL: " + error->message);
+        return;
+    }
+    auto url = shell_.current_url(kMainLabel);
+    if (auto* error = std::get_if<Error>(&url)) {
+        log_line("Could not save the last URL: " + error->message);
+        return;
+    }
+    const std::string& address = std::get<std::string>(url);
+    const auto parsed = Url::try_parse(address);
+    if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return;
+    if (auto error = write_text_file(std::get<std::filesystem::path>(folder) / kLastUrlFile, address))
+        log_line("Could not save the last URL: " + error->message);
+}
+
+}  // namespace kelo

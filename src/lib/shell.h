@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/window_spec.h"
+#include "lib/window_state.h"
+#include "util/error.h"
+
+namespace kelo {
+
+struct MonitorSize {
+    double width = 0;   // logical pixels
+    double height = 0;
+};
+
+// The operations the core asks of the desktop: windows by label, their web views,
+// the main loop. Window operations whose results do not matter drop their errors.
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Creates the window hidden; the core shows it when its rules say so.
+    virtual Status create_window(const WindowSpec& spec) = 0;
+    virtual bool has_window(const std::string& label) const = 0;
+    virtual std::vector<std::string> window_labels() const = 0;
+
+    virtual void show(const std::string& label) = 0;
+    virtual void hide(const std::string& label) = 0;
+    virtual void focus(const std::string& label) = 0;
+    virtual void unminimize(const std::string& label) = 0;
+    virtual void set_fullscreen(const std::string& label, bool fullscreen) = 0;
+    // Unknown when the window is gone or the desktop cannot tell.
+    virtual std::optional<bool> is_visible(const std::string& label) const = 0;
+    virtual std::optional<bool> is_minimized(const std::string& label) const = 0;
+    virtual std::optional<bool> is_fullscreen(const std::string& label) const = 0;
+
+    virtual Result<std::string> current_url(const std::string& label) const = 0;
+    virtual std::optional<WindowState> window_state(const std::string& label) const = 0;
+    virtual void apply_window_state(const std::string& label, const WindowState& state) = 0;
+
+    virtual std::optional<MonitorSize> primary_monitor() const = 0;
+
+    // Runs work on the main thread, later; never waits for it.
+    virtual void post(std::function<void()> work) = 0;
+    virtual void run_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
+};
+
+}  // namespace kelo

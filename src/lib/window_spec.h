@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelo {
+
+enum class TitleBarStyle {
+    Standard,     // the desktop's own title bar
+    Transparent,  // a bar without title text, painted in the page's colour
+    Overlay,      // no bar: the page draws to the top edge, the window buttons float over it
+};
+
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct InitScript {
+    std::string source;
+    bool all_frames = false;  // else the top frame only
+};
+
+// Everything the platform needs to make one window and its web view; every
+// decision in it was taken by the core.
+struct WindowSpec {
+    std::string label;
+    std::string start_url;
+    std::string title;
+    std::string user_agent;
+    bool resizable = true;
+    bool maximized = false;
+    double width = 0;   // inner size, logical pixels
+    double height = 0;
+    std::optional<std::pair<double, double>> min_size;
+    bool always_on_top = false;
+    bool private_browsing = false;
+    TitleBarStyle title_bar = TitleBarStyle::Standard;
+    bool dark = false;
+    std::optional<Rgb> background;
+    std::optional<std::string> proxy_url;
+    std::vector<InitScript> scripts;
+};
+
+}  // namespace kelo

@@ -1,0 +1,1 @@
+// fullscreen bridge

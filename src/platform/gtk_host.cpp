@@ -1,0 +1,222 @@
+#include "platform/gtk_host.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+
+#include "lib/application.h"
+#include "platform/local_content.h"
+#include "platform/main_loop.h"
+
+namespace kelo {
+
+std::unique_ptr<ApplicationHost> create_application_host(int argc, char** argv, HostOptions options) {
+    return std::make_unique<platform::GtkHost>(argc, argv, std::move(options));
+}
+
+namespace platform {
+
+namespace {
+
+bool asks_for_automation(int argc, char** argv) {
+#ifdef KELO_AUTOMATION
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--automation") == 0) return true;
+#else
+    (void)argc, (void)argv;
+#endif
+    return false;
+}
+
+}  // namespace
+
+GtkHost::GtkHost(int argc, char** argv, HostOptions options)
+    : options_(std::move(options)),
+      program_name_(argc > 0 ? argv[0] : "kelo"),
+      automation_(asks_for_automation(argc, argv)),
+      window_states_(options_.window_state_file) {
+    const char* id = g_application_id_is_valid(options_.application_id.c_str()) ? options_.application_id.c_str() : nullptr;
+    if (!id) std::cerr << "[Kelo] Not a valid application id, so no single instance: " << options_.application_id << '\n';
+    // A driven instance must be its own process, never handed to one already running.
+    const bool unique = options_.single_instance && id && !automation_;
+    gtk_application_ = gtk_application_new(id, unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
+    // Desktops match windows to the installed entry, named after the identifier, by these.
+    if (id) g_set_prgname(id);
+    g_set_application_name(options_.product_name.c_str());
+    if (!options_.window_state_file.empty()) window_states_.load();
+}
+
+GtkHost::~GtkHost() {
+    windows_.clear();
+    if (web_context_) g_object_unref(web_context_);
+    g_object_unref(gtk_application_);
+}
+
+int GtkHost::run(Application& application) {
+    application_ = &application;
+    g_signal_connect(gtk_application_, "activate", G_CALLBACK(on_activate), this);
+    g_signal_connect(gtk_application_, "shutdown", G_CALLBACK(on_shutdown), this);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_terminate_signal, this);
+    // Our switches are ours; GApplication sees none of them.
+    char* args[] = {program_name_.data(), nullptr};
+    const int status = g_application_run(G_APPLICATION(gtk_application_), 1, args);
+    return exit_status_ ? exit_status_ : status;
+}
+
+void GtkHost::on_activate(GApplication*, gpointer self) {
+    auto* host = static_cast<GtkHost*>(self);
+    if (host->set_up_) {
+        host->application_->on_second_launch();
+        return;
+    }
+    host->set_up_ = true;
+    if (auto error = host->application_->setup()) {
+        std::cerr << "[Kelo] Fatal error while building the application: " << error->message << std::endl;
+        host->exit_status_ = 1;
+        g_application_quit(G_APPLICATION(host->gtk_application_));
+    }
+}
+
+void GtkHost::on_shutdown(GApplication*, gpointer self) {
+    auto* host = static_cast<GtkHost*>(self);
+    if (host->exit_status_ == 0) host->application_->on_exit();
+    for (const auto& [label, window] : host->windows_) host->remember_state(*window);
+    if (!host->options_.window_state_file.empty()) {
+        if (const auto error = host->window_states_.save())
+            std::cerr << "[Kelo] Could not save the window state: " << *error << '\n';
+    }
+    host->windows_.clear();
+}
+
+gboolean GtkHost::on_terminate_signal(gpointer self) {
+    static_cast<GtkHost*>(self)->quit();
+    return G_SOURCE_CONTINUE;
+}
+
+void GtkHost::quit() { g_application_quit(G_APPLICATION(gtk_application_)); }
+
+void GtkHost::remember_state(const WebWindow& window) {
+    window_states_.update(window.label(), window.state(), options_.restore_flags);
+}
+
+WebKitWebContext* GtkHost::web_context(const WindowSpec& spec) {
+    if (web_context_) return web_context_;
+    WebKitWebsiteDataManager* data =
+        spec.private_browsing
+            ? webkit_website_data_manager_new_ephemeral()
+            : webkit_website_data_manager_new("base-data-directory", options_.web_data_folder.c_str(),
+                                              "base-cache-directory", options_.web_cache_folder.c_str(), nullptr);
+    if (spec.proxy_url) {
+        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(spec.proxy_url->c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+        webkit_network_proxy_settings_free(proxy);
+    }
+    web_context_ = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    register_local_content(web_context_);
+    return web_context_;
+}
+
+Status GtkHost::create_window(const WindowSpec& spec) {
+    if (windows_.count(spec.label)) return Error{"a window labelled " + spec.label + " already exists"};
+    WebWindowEvents events{
+        .page_loaded = [this](const std::string& label, const std::string& url) {
+            application_->on_page_loaded(label, url);
+        },
+        .close_requested = [this](const std::string& label) { return application_->on_close_requested(label); },
+        .closing =
+            [this](const std::string& label) {
+                const auto found = windows_.find(label);
+                if (found == windows_.end()) return;
+                remember_state(*found->second);
+                windows_.erase(found);
+                std::erase(creation_order_, label);
+            },
+    };
+    auto window = std::make_unique<WebWindow>(gtk_application_, web_context(spec), spec, automation_, std::move(events));
+    window->apply_state(window_states_.restorable(spec.label, options_.restore_flags));
+    creation_order_.push_back(spec.label);
+    windows_.emplace(spec.label, std::move(window));
+    return std::nullopt;
+}
+
+WebWindow* GtkHost::find(const std::string& label) const {
+    const auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second.get();
+}
+
+bool GtkHost::has_window(const std::string& label) const { return find(label) != nullptr; }
+
+std::vector<std::string> GtkHost::window_labels() const { return creation_order_; }
+
+void GtkHost::show(const std::string& label) {
+    if (auto* window = find(label)) window->show();
+}
+
+void GtkHost::hide(const std::string& label) {
+    if (auto* window = find(label)) window->hide();
+}
+
+void GtkHost::focus(const std::string& label) {
+    if (auto* window = find(label)) window->focus();
+}
+
+void GtkHost::unminimize(const std::string& label) {
+    if (auto* window = find(label)) window->unminimize();
+}
+
+void GtkHost::set_fullscreen(const std::string& label, bool fullscreen) {
+    if (auto* window = find(label)) window->set_fullscreen(fullscreen);
+}
+
+std::optional<bool> GtkHost::is_visible(const std::string& label) const {
+    if (auto* window = find(label)) return window->visible();
+    return std::nullopt;
+}
+
+std::optional<bool> GtkHost::is_minimized(const std::string& label) const {
+    if (auto* window = find(label)) return window->minimized();
+    return std::nullopt;
+}
+
+std::optional<bool> GtkHost::is_fullscreen(const std::string& label) const {
+    if (auto* window = find(label)) return window->fullscreen();
+    return std::nullopt;
+}
+
+Result<std::string> GtkHost::current_url(const std::string& label) const {
+    auto* window = find(label);
+    if (!window) return Error{"no window labelled " + label};
+    const char* uri = webkit_web_view_get_uri(window->web_view());
+    if (!uri) return Error{"the web view has no address yet"};
+    return std::string(uri);
+}
+
+std::optional<WindowState> GtkHost::window_state(const std::string& label) const {
+    if (auto* window = find(label)) return window->state();
+    return std::nullopt;
+}
+
+void GtkHost::apply_window_state(const std::string& label, const WindowState& state) {
+    if (auto* window = find(label)) window->apply_state(state);
+}
+
+std::optional<MonitorSize> GtkHost::primary_monitor() const {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor) return std::nullopt;
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);  // already in logical pixels
+    return MonitorSize{static_cast<double>(geometry.width), static_cast<double>(geometry.height)};
+}
+
+void GtkHost::post(std::function<void()> work) { post_to_main(std::move(work)); }
+
+void GtkHost::run_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    run_on_main_after(delay, std::move(work));
+}
+
+}  // namespace platform
+}  // namespace kelo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "lib/application_host.h"
+#include "lib/shell.h"
+#include "lib/window_state.h"
+#include "platform/web_window.h"
+
+namespace kelo::platform {
+
+// GtkApplication as the app's desktop: the windows by label, the main loop, the
+// window-state facility and single-instance uniqueness on the session bus.
+class GtkHost final : public ApplicationHost, public Shell {
+public:
+    GtkHost(int argc, char** argv, HostOptions options);
+    ~GtkHost() override;
+
+    Shell& shell() override { return *this; }
+    int run(Application& application) override;
+
+    Status create_window(const WindowSpec& spec) override;
+    bool has_window(const std::string& label) const override;
+    std::vector<std::string> window_labels() const override;
+    void show(const std::string& label) override;
+    void hide(const std::string& label) override;
+    void focus(const std::string& label) override;
+    void unminimize(const std::string& label) override;
+    void set_fullscreen(const std::string& label, bool fullscreen) override;
+    std::optional<bool> is_visible(const std::string& label) const override;
+    std::optional<bool> is_minimized(const std::string& label) const override;
+    std::optional<bool> is_fullscreen(const std::string& label) const override;
+    Result<std::string> current_url(const std::string& label) const override;
+    std::optional<WindowState> window_state(const std::string& label) const override;
+    void apply_window_state(const std::string& label, const WindowState& state) override;
+    std::optional<MonitorSize> primary_monitor() const override;
+    void post(std::function<void()> work) override;
+    void run_after(std::chrono::milliseconds delay, std::function<void()> work) override;
+
+    // Ends the main loop in order: the app's exit handler, saved window state, then the windows.
+    void quit();
+
+private:
+    static void on_activate(GApplication*, gpointer self);
+    static void on_shutdown(GApplication*, gpointer self);
+    static gboolean on_terminate_signal(gpointer self);
+
+    WebKitWebContext* web_context(const WindowSpec& spec);
+    WebWindow* find(const std::string& label) const;
+    void remember_state(const WebWindow& window);
+
+    HostOptions options_;
+    std::string program_name_;
+    bool automation_ = false;
+    GtkApplication* gtk_application_ = nullptr;
+    WebKitWebContext* web_context_ = nullptr;
+    Application* application_ = nullptr;
+    bool set_up_ = false;
+    int exit_status_ = 0;
+    WindowStateStore window_states_;
+    std::map<std::string, std::unique_ptr<WebWindow>> windows_;
+    std::vector<std::string> creation_order_;
+};
+
+}  // namespace kelo::platform

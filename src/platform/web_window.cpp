@@ -1,0 +1,213 @@
+#include "platform/web_window.h"
+
+#include <string>
+
+namespace kelo::platform {
+
+namespace {
+
+GdkRGBA to_gdk(const Rgb& color) {
+    return {color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0};
+}
+
+WebKitSettings* settings_for(const WindowSpec& spec) {
+    WebKitSettings* settings = webkit_settings_new();
+    // Passed through even when empty: the engine then uses its own.
+    webkit_settings_set_user_agent(settings, spec.user_agent.c_str());
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    return settings;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, const WindowSpec& spec,
+                     bool controlled_by_automation, WebWindowEvents events)
+    : label_(spec.label), events_(std::move(events)) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    for (const InitScript& script : spec.scripts) {
+        WebKitUserScript* user_script = webkit_user_script_new(
+            script.source.c_str(),
+            script.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, user_script);
+        webkit_user_script_unref(user_script);
+    }
+    WebKitSettings* settings = settings_for(spec);
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                             content, "settings", settings, "is-controlled-by-automation",
+                                             controlled_by_automation, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+
+    window_ = GTK_WINDOW(gtk_application_window_new(application));
+    gtk_window_set_title(window_, spec.title.c_str());
+    gtk_window_set_resizable(window_, spec.resizable);
+    gtk_window_set_keep_above(window_, spec.always_on_top);
+    if (spec.dark) g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    if (spec.min_size)
+        gtk_widget_set_size_request(GTK_WIDGET(web_view_), static_cast<int>(spec.min_size->first),
+                                    static_cast<int>(spec.min_size->second));
+    build_title_bar(spec);
+    if (spec.background) paint_background(*spec.background);
+    if (spec.maximized) gtk_window_maximize(window_);
+
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+
+    webkit_web_view_load_uri(web_view_, spec.start_url.c_str());
+}
+
+void WebWindow::build_title_bar(const WindowSpec& spec) {
+    int bar_height = 0;
+    if (spec.title_bar == TitleBarStyle::Standard) {
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    } else if (spec.title_bar == TitleBarStyle::Transparent) {
+        // Our own bar, without the title text, so the page's colour can fill it.
+        GtkWidget* bar = gtk_header_bar_new();
+        gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
+        gtk_header_bar_set_custom_title(GTK_HEADER_BAR(bar), gtk_label_new(nullptr));
+        gtk_style_context_add_class(gtk_widget_get_style_context(bar), "kelo-title-bar");
+        gtk_window_set_titlebar(window_, bar);
+        gtk_widget_get_preferred_height(bar, nullptr, &bar_height);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    } else {
+        // No bar: the page reaches the top edge and the window buttons float over its corner.
+        GtkWidget* none = gtk_event_box_new();
+        gtk_widget_set_size_request(none, -1, 0);
+        gtk_window_set_titlebar(window_, none);
+        GtkWidget* overlay = gtk_overlay_new();
+        gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(web_view_));
+        GtkWidget* buttons = gtk_header_bar_new();
+        gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(buttons), TRUE);
+        gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(buttons), ":minimize,maximize,close");
+        gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+        gtk_widget_set_valign(buttons, GTK_ALIGN_START);
+        gtk_style_context_add_class(gtk_widget_get_style_context(buttons), "kelo-floating-buttons");
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), buttons);
+        gtk_container_add(GTK_CONTAINER(window_), overlay);
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(
+            css, ".kelo-floating-buttons { background: transparent; border: none; box-shadow: none; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(buttons), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+    }
+    gtk_window_set_default_size(window_, static_cast<int>(spec.width), static_cast<int>(spec.height) + bar_height);
+}
+
+void WebWindow::paint_background(const Rgb& color) {
+    const GdkRGBA rgba = to_gdk(color);
+    webkit_web_view_set_background_color(web_view_, &rgba);
+    const std::string rule = "window, .kelo-title-bar { background: rgb(" + std::to_string(color.red) + "," +
+                             std::to_string(color.green) + "," + std::to_string(color.blue) + "); }";
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (GtkWidget* bar = gtk_window_get_titlebar(window_))
+        gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
+WebWindow::~WebWindow() {
+    if (!destroying_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        g_signal_handlers_disconnect_by_data(web_view_, this);
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+}
+
+void WebWindow::show() { gtk_widget_show_all(GTK_WIDGET(window_)); }
+void WebWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+
+void WebWindow::focus() {
+    if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+    gtk_window_present(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+}
+
+void WebWindow::unminimize() { gtk_window_deiconify(window_); }
+
+void WebWindow::set_fullscreen(bool fullscreen) {
+    fullscreen ? gtk_window_fullscreen(window_) : gtk_window_unfullscreen(window_);
+}
+
+bool WebWindow::visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+
+WindowState WebWindow::state() const {
+    WindowState state;
+    if (placed_) {
+        state.x = normal_x_, state.y = normal_y_;
+        state.width = normal_width_, state.height = normal_height_;
+    } else {
+        int width = 0, height = 0;
+        gtk_window_get_size(window_, &width, &height);
+        state.width = width, state.height = height;
+    }
+    state.maximized = gtk_window_is_maximized(window_);
+    state.fullscreen = fullscreen();
+    state.visible = visible();
+    state.decorations = gtk_window_get_decorated(window_);
+    return state;
+}
+
+void WebWindow::apply_state(const WindowState& state) {
+    if (state.width && state.height && *state.width > 0 && *state.height > 0)
+        gtk_window_resize(window_, *state.width, *state.height);
+    if (state.x && state.y) gtk_window_move(window_, *state.x, *state.y);
+    if (state.decorations) gtk_window_set_decorated(window_, *state.decorations);
+    if (state.maximized.value_or(false)) gtk_window_maximize(window_);
+    if (state.fullscreen.value_or(false)) gtk_window_fullscreen(window_);
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    return window->events_.close_requested && window->events_.close_requested(window->label_);
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    // GTK is taking the window down; nothing may reach this object afterwards.
+    g_signal_handlers_disconnect_by_data(window->window_, window);
+    g_signal_handlers_disconnect_by_data(window->web_view_, window);
+    window->destroying_ = true;
+    if (window->events_.closing) window->events_.closing(window->label_);  // may delete `window`
+}
+
+gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    static_cast<WebWindow*>(self)->state_ = event->new_window_state;
+    return FALSE;
+}
+
+gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    if (window->state_ & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
+    gtk_window_get_position(window->window_, &window->normal_x_, &window->normal_y_);
+    gtk_window_get_size(window->window_, &window->normal_width_, &window->normal_height_);
+    window->placed_ = true;
+    return FALSE;
+}
+
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto* window = static_cast<WebWindow*>(self);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (window->events_.page_loaded) window->events_.page_loaded(window->label_, uri ? uri : "");
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer) {
+    // Which links stay in the app is the page scripts' call; here every navigation goes ahead.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    webkit_policy_decision_use(decision);
+    return TRUE;
+}
+
+}  // namespace kelo::platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "lib/window_spec.h"
+#include "lib/window_state.h"
+
+namespace kelo::platform {
+
+// What a window reports to whoever owns it.
+struct WebWindowEvents {
+    std::function<void(const std::string& label, const std::string& url)> page_loaded;
+    // True keeps the window open.
+    std::function<bool(const std::string& label)> close_requested;
+    // The window is going away; its last state is still readable.
+    std::function<void(const std::string& label)> closing;
+};
+
+// One application window holding one web view.
+class WebWindow {
+public:
+    WebWindow(GtkApplication* application, WebKitWebContext* context, const WindowSpec& spec,
+              bool controlled_by_automation, WebWindowEvents events);
+    ~WebWindow();
+    WebWindow(const WebWindow&) = delete;
+    WebWindow& operator=(const WebWindow&) = delete;
+
+    const std::string& label() const { return label_; }
+    GtkWindow* window() const { return window_; }
+    WebKitWebView* web_view() const { return web_view_; }
+
+    void show();
+    void hide();
+    void focus();
+    void unminimize();
+    void set_fullscreen(bool fullscreen);
+    bool visible() const;
+    bool minimized() const { return state_ & GDK_WINDOW_STATE_ICONIFIED; }
+    bool fullscreen() const { return state_ & GDK_WINDOW_STATE_FULLSCREEN; }
+
+    WindowState state() const;
+    void apply_state(const WindowState& state);
+
+private:
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+
+    void build_title_bar(const WindowSpec& spec);
+    void paint_background(const Rgb& color);
+
+    std::string label_;
+    GtkWindow* window_ = nullptr;
+    WebKitWebView* web_view_ = nullptr;
+    WebWindowEvents events_;
+    GdkWindowState state_ = GdkWindowState(0);
+    // Size and place while not maximized or fullscreen, so a restore brings back the normal frame.
+    int normal_x_ = 0, normal_y_ = 0, normal_width_ = 0, normal_height_ = 0;
+    bool placed_ = false;
+    bool destroying_ = false;
+};
+
+}  // namespace kelo::platform

@@ -1,0 +1,244 @@
+"""The real app under Xvfb, with its own session bus, window manager, HTTP servers on
+127.0.0.1 and WebKitWebDriver. Everything a test starts is stopped when it ends."""
+
+import contextlib
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+BUILD_DIR = os.environ.get("KELO_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+PAGES = os.path.join(os.path.dirname(__file__), "pages")
+SCREEN = os.environ.get("KELO_E2E_SCREEN", "1280x800x24")
+
+
+def app_binary(variant):
+    path = os.path.join(BUILD_DIR, "tests", "e2e", "kelo-e2e-" + variant)
+    if not os.path.exists(path):
+        raise unittest.SkipTest("variant not built: " + path)
+    return os.path.abspath(path)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class PageHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves tests/e2e/pages, plus /hang: a page whose load never finishes."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=PAGES, **kwargs)
+
+    def do_GET(self):
+        if self.path.startswith("/hang"):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.end_headers()
+            self.wfile.write(b"<!doctype html><title>hang</title><p>still loading")
+            self.wfile.flush()
+            self.server.hanging.wait(30)
+            return
+        super().do_GET()
+
+    def log_message(self, *args):
+        pass
+
+
+class PageServer:
+    def __init__(self, port):
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), PageHandler)
+        self.server.daemon_threads = True
+        self.server.hanging = threading.Event()
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.hanging.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Desktop:
+    """Xvfb, a window manager and a session bus, and a fresh home for the app."""
+
+    def __init__(self, screen=SCREEN, window_manager=True):
+        self.stack = contextlib.ExitStack()
+        self.home = tempfile.mkdtemp(prefix="kelo-e2e-")
+        self.stack.callback(shutil.rmtree, self.home, True)
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
+                                     pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            display = pipe.readline().strip()
+        self._stop_later(self.xvfb)
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND"))}
+        self.env.update({
+            "DISPLAY": ":" + display,
+            "GDK_BACKEND": "x11",
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, "data"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+            "XDG_RUNTIME_DIR": self._runtime_dir(),
+            "NO_AT_BRIDGE": "1",
+        })
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=self.env, capture_output=True, text=True, check=True).stdout.split()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
+        self.stack.callback(_kill, int(bus[1]))
+        if window_manager:
+            self._stop_later(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for(lambda: self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").find("window id") >= 0,
+                     what="the window manager")
+
+    def _runtime_dir(self):
+        path = os.path.join(self.home, "runtime")
+        os.makedirs(path, mode=0o700)
+        return path
+
+    def _stop_later(self, process):
+        self.stack.callback(_stop, process)
+
+    def x(self, *command):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True)
+        return result.stdout
+
+    def data_file(self, identifier, name):
+        return os.path.join(self.env["XDG_DATA_HOME"], identifier, name)
+
+    def visible_windows(self, pid):
+        """Ids of the mapped top-level windows of a process."""
+        return self.x("xdotool", "search", "--onlyvisible", "--pid", str(pid)).split()
+
+    def window_geometry(self, window_id):
+        """(width, height) of a window's client area."""
+        info = self.x("xwininfo", "-id", window_id)
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return int(fields["Width"]), int(fields["Height"])
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        self.stack.close()
+
+
+class App:
+    """One run of a built variant."""
+
+    def __init__(self, desktop, variant, args=()):
+        self.desktop = desktop
+        self.stderr_path = os.path.join(desktop.home, "stderr-%d.txt" % time.monotonic_ns())
+        self.stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([app_binary(variant), *args], env=desktop.env,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    def wait(self, timeout=15):
+        return self.process.wait(timeout)
+
+    def output(self):
+        if not self.stderr.closed:
+            self.stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def quit(self, timeout=10):
+        """An orderly quit, as the desktop asks at logout."""
+        if self.alive():
+            self.process.send_signal(signal.SIGTERM)
+        status = self.process.wait(timeout)
+        self.stderr.close()
+        return status
+
+    def kill(self):
+        _stop(self.process)
+        self.stderr.close()
+
+
+class WebDriver:
+    """A W3C WebDriver session on WebKitWebDriver, driving the app as it is."""
+
+    def __init__(self, desktop, variant):
+        self.port = free_port()
+        self.driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port, "--host=127.0.0.1"],
+                                       env=desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._driver_ready, what="WebKitWebDriver")
+        capabilities = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": app_binary(variant), "args": ["--automation"]}}}}
+        self.session = self._request("POST", "/session", capabilities)["sessionId"]
+
+    def _driver_ready(self):
+        try:
+            return self._request("GET", "/status")["ready"]
+        except (OSError, urllib.error.URLError):
+            return False
+
+    def _request(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, path), data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as response:
+                return json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as error:
+            raise AssertionError("%s %s: %s" % (method, path, error.read().decode())) from None
+
+    def call(self, method, path, body=None):
+        return self._request(method, "/session/%s%s" % (self.session, path), body)
+
+    def execute(self, script, *args):
+        return self.call("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def url(self):
+        return self.call("GET", "/url")
+
+    def handles(self):
+        return self.call("GET", "/window/handles")
+
+    def close(self):
+        with contextlib.suppress(Exception):
+            self._request("DELETE", "/session/" + self.session)
+        _stop(self.driver)
+
+
+def _stop(process, timeout=5):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def _kill(pid):
+    with contextlib.suppress(ProcessLookupError):
+        os.kill(pid, signal.SIGTERM)
