@@ -1,0 +1,127 @@
+"""Start-up, reveal, close-to-hide, second launch, fatal paths and window state, on the real app."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from harness import App, Desktop, PageServer, wait_for
+
+PORT = 8741
+
+
+class DesktopTest(unittest.TestCase):
+    window_manager = True
+
+    def setUp(self):
+        self.desktop = Desktop(window_manager=self.window_manager)
+        self.addCleanup(self.desktop.close)
+        self.server = PageServer(PORT)
+        self.addCleanup(self.server.stop)
+
+    def start(self, variant):
+        app = App(self.desktop, variant)
+        self.addCleanup(app.kill)
+        return app
+
+    def shown(self, app):
+        return self.desktop.visible_windows(app.process.pid)
+
+
+class Reveal(DesktopTest):
+    def test_shown_when_the_first_page_loads(self):
+        app = self.start("basic")
+        started = time.monotonic()
+        wait_for(lambda: self.shown(app), timeout=2.8, what="the window to show on page load")
+        self.assertLess(time.monotonic() - started, 3.0)
+
+    def test_shown_after_three_seconds_when_the_page_never_loads(self):
+        app = self.start("hang")
+        time.sleep(2.0)
+        self.assertEqual(self.shown(app), [])
+        wait_for(lambda: self.shown(app), timeout=3.0, what="the fallback reveal")
+
+    def test_close_hides_and_the_app_lives_on(self):
+        app = self.start("basic")
+        window = wait_for(lambda: self.shown(app), what="the window")[0]
+        subprocess.run(["wmctrl", "-i", "-c", window], env=self.desktop.env, check=True)
+        wait_for(lambda: not self.shown(app), what="the window to hide")
+        time.sleep(0.5)
+        self.assertTrue(app.alive())
+
+    def test_a_window_without_close_to_hide_closes_and_the_app_ends(self):
+        app = self.start("closes")
+        window = wait_for(lambda: self.shown(app), what="the window")[0]
+        subprocess.run(["wmctrl", "-i", "-c", window], env=self.desktop.env, check=True)
+        self.assertEqual(app.wait(), 0)
+
+    def test_second_launch_brings_back_the_first(self):
+        first = self.start("basic")
+        window = wait_for(lambda: self.shown(first), what="the window")[0]
+        subprocess.run(["wmctrl", "-i", "-c", window], env=self.desktop.env, check=True)
+        wait_for(lambda: not self.shown(first), what="the window to hide")
+        second = self.start("basic")
+        self.assertEqual(second.wait(), 0)
+        wait_for(lambda: self.shown(first), what="the first instance to show its window")
+        self.assertTrue(first.alive())
+
+    def test_local_page(self):
+        app = self.start("local")
+        wait_for(lambda: self.shown(app), timeout=2.8, what="the local page to load and show")
+        time.sleep(0.5)
+        path = os.path.join(self.desktop.home, "local.png")
+        self.desktop.screenshot(path)
+
+
+class WithoutWindowManager(DesktopTest):
+    window_manager = False
+
+    def test_size_is_clamped_to_a_1280x800_screen(self):
+        app = self.start("basic")
+        window = wait_for(lambda: self.shown(app), what="the window")[0]
+        wait_for(lambda: self.desktop.window_geometry(window) == (1280, 760),
+                 what="1280x760, got %s" % (self.desktop.window_geometry(window),))
+
+
+class WindowState(DesktopTest):
+    def test_size_and_place_come_back_after_a_restart(self):
+        app = self.start("basic")
+        window = wait_for(lambda: self.shown(app), what="the window")[0]
+        subprocess.run(["xdotool", "windowsize", window, "700", "500", "windowmove", window, "100", "80"],
+                       env=self.desktop.env, check=True)
+        wait_for(lambda: self.desktop.window_geometry(window) == (700, 500), what="the resize")
+        time.sleep(0.3)
+        self.assertEqual(app.quit(), 0)
+        again = self.start("basic")
+        window = wait_for(lambda: self.shown(again), what="the window again")[0]
+        wait_for(lambda: self.desktop.window_geometry(window) == (700, 500),
+                 what="the saved size, got %s" % (self.desktop.window_geometry(window),))
+
+
+class FatalPaths(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop(window_manager=False)
+        self.addCleanup(self.desktop.close)
+
+    def run_variant(self, variant):
+        app = App(self.desktop, variant)
+        self.addCleanup(app.kill)
+        return app.wait(), app.output()
+
+    def test_texts_and_statuses(self):
+        cases = [
+            ("bad_zoom", "Failed to parse kelo config: invalid value: integer `-1`, "
+                         "expected a whole number from 0 to 4294967295 at line 9 column 15\n"),
+            ("bad_no_window", "kelo.json must define at least one window configuration\n"),
+            ("bad_ftp", "[Kelo] Fatal error while building the application: "
+                        "url_type must be 'web' or 'local', got 'ftp'\n"),
+        ]
+        for variant, text in cases:
+            with self.subTest(variant):
+                status, output = self.run_variant(variant)
+                self.assertEqual(status, 1)
+                self.assertIn(text, output)
+
+
+if __name__ == "__main__":
+    unittest.main()
