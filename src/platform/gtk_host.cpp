@@ -45,6 +45,7 @@ GtkHost::GtkHost(int argc, char** argv, HostOptions options)
     // Desktops match windows to the installed entry, named after the identifier, by these.
     if (id) g_set_prgname(id);
     g_set_application_name(options_.product_name.c_str());
+    if (id) gtk_window_set_default_icon_name(id);
     if (!options_.window_state_file.empty()) window_states_.load();
 }
 
