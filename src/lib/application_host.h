@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/shell.h"
+#include "lib/window_spec.h"
 #include "lib/window_state.h"
 
 namespace kelo {
@@ -18,6 +19,7 @@ struct HostOptions {
     // The window-state facility: where it keeps its file, what it restores.
     std::filesystem::path window_state_file;
     WindowStateFlags restore_flags;
+    WebDataSettings web_data;
     std::filesystem::path web_data_folder;
     std::filesystem::path web_cache_folder;
 };

@@ -7,6 +7,7 @@
 #include "app/config/build_inputs.h"
 #include "app/config/config_check.h"
 #include "app/window/app_folders.h"
+#include "app/window/window_builder.h"
 #include "lib/application.h"
 #include "lib/application_host.h"
 #include "util/user_dirs.h"
@@ -49,6 +50,7 @@ void run_app(int argc, char** argv) {
         .window_state_file = data.empty() ? data : data / "window-state.json",
         .restore_flags = config.windows.front().fullscreen ? WindowStateFlags::only_fullscreen()
                                                            : WindowStateFlags::geometry(),
+        .web_data = web_data_settings(config),
         .web_data_folder = data.empty() ? data : data / "webdata",
         .web_cache_folder = cache.empty() ? cache : cache / manifest.identifier,
     };

@@ -19,6 +19,12 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
+// How every web view of the app keeps its data; one setting for all windows.
+struct WebDataSettings {
+    bool private_browsing = false;  // nothing is kept after the app ends
+    std::optional<std::string> proxy_url;
+};
+
 struct InitScript {
     std::string source;
     bool all_frames = false;  // else the top frame only
@@ -37,11 +43,9 @@ struct WindowSpec {
     double height = 0;
     std::optional<std::pair<double, double>> min_size;
     bool always_on_top = false;
-    bool private_browsing = false;
     TitleBarStyle title_bar = TitleBarStyle::Standard;
     bool dark = false;
     std::optional<Rgb> background;
-    std::optional<std::string> proxy_url;
     std::vector<InitScript> scripts;
 };
 

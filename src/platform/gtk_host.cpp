@@ -62,6 +62,7 @@ int GtkHost::run(Application& application) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_terminate_signal, this);
     // Our switches are ours; GApplication sees none of them.
     char* args[] = {program_name_.data(), nullptr};
+    create_web_context();
     const int status = g_application_run(G_APPLICATION(gtk_application_), 1, args);
     return exit_status_ ? exit_status_ : status;
 }
@@ -102,22 +103,45 @@ void GtkHost::remember_state(const WebWindow& window) {
     window_states_.update(window.label(), window.state(), options_.restore_flags);
 }
 
-WebKitWebContext* GtkHost::web_context(const WindowSpec& spec) {
-    if (web_context_) return web_context_;
+void GtkHost::create_web_context() {
+    const WebDataSettings& settings = options_.web_data;
     WebKitWebsiteDataManager* data =
-        spec.private_browsing
+        settings.private_browsing
             ? webkit_website_data_manager_new_ephemeral()
             : webkit_website_data_manager_new("base-data-directory", options_.web_data_folder.c_str(),
                                               "base-cache-directory", options_.web_cache_folder.c_str(), nullptr);
-    if (spec.proxy_url) {
-        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(spec.proxy_url->c_str(), nullptr);
+    if (settings.proxy_url) {
+        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(settings.proxy_url->c_str(), nullptr);
         webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
         webkit_network_proxy_settings_free(proxy);
     }
     web_context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     register_local_content(web_context_);
-    return web_context_;
+    if (automation_) {
+        // Allowed before the main loop first runs, or the driver never connects.
+        webkit_web_context_set_automation_allowed(web_context_, TRUE);
+        g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+}
+
+void GtkHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "kelo");
+    webkit_application_info_set_version(info, 1, 0, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), self);
+}
+
+WebKitWebView* GtkHost::on_automation_web_view(WebKitAutomationSession*, gpointer self) {
+    // The driver drives the app as it is: its first browsing context is the main window.
+    auto* host = static_cast<GtkHost*>(self);
+    if (host->automation_main_given_) return nullptr;
+    auto* main = host->find("kelo");
+    if (!main) return nullptr;
+    host->automation_main_given_ = true;
+    return main->web_view();
 }
 
 Status GtkHost::create_window(const WindowSpec& spec) {
@@ -136,7 +160,7 @@ Status GtkHost::create_window(const WindowSpec& spec) {
                 std::erase(creation_order_, label);
             },
     };
-    auto window = std::make_unique<WebWindow>(gtk_application_, web_context(spec), spec, automation_, std::move(events));
+    auto window = std::make_unique<WebWindow>(gtk_application_, web_context_, spec, automation_, std::move(events));
     window->apply_state(window_states_.restorable(spec.label, options_.restore_flags));
     creation_order_.push_back(spec.label);
     windows_.emplace(spec.label, std::move(window));

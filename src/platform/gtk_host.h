@@ -50,7 +50,10 @@ private:
     static void on_shutdown(GApplication*, gpointer self);
     static gboolean on_terminate_signal(gpointer self);
 
-    WebKitWebContext* web_context(const WindowSpec& spec);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+    static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer self);
+
+    void create_web_context();
     WebWindow* find(const std::string& label) const;
     void remember_state(const WebWindow& window);
 
@@ -61,6 +64,7 @@ private:
     WebKitWebContext* web_context_ = nullptr;
     Application* application_ = nullptr;
     bool set_up_ = false;
+    bool automation_main_given_ = false;
     int exit_status_ = 0;
     WindowStateStore window_states_;
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;

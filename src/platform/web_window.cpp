@@ -24,7 +24,7 @@ WebKitSettings* settings_for(const WindowSpec& spec) {
 
 WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, const WindowSpec& spec,
                      bool controlled_by_automation, WebWindowEvents events)
-    : label_(spec.label), events_(std::move(events)) {
+    : label_(spec.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     for (const InitScript& script : spec.scripts) {
         WebKitUserScript* user_script = webkit_user_script_new(
@@ -59,6 +59,7 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, con
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
 
     webkit_web_view_load_uri(web_view_, spec.start_url.c_str());
 }
@@ -179,6 +180,14 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     g_signal_handlers_disconnect_by_data(window->web_view_, window);
     window->destroying_ = true;
     if (window->events_.closing) window->events_.closing(window->label_);  // may delete `window`
+}
+
+void WebWindow::on_web_view_close(WebKitWebView*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    // A driven window closes for good when the driver says so; otherwise the page's
+    // window.close() is a close request like the title bar's.
+    if (window->controlled_by_automation_) gtk_widget_destroy(GTK_WIDGET(window->window_));
+    else gtk_window_close(window->window_);
 }
 
 gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {

@@ -50,6 +50,7 @@ private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static void on_web_view_close(WebKitWebView*, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer);
@@ -62,6 +63,7 @@ private:
     GtkWindow* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
     WebWindowEvents events_;
+    bool controlled_by_automation_ = false;
     GdkWindowState state_ = GdkWindowState(0);
     // Size and place while not maximized or fullscreen, so a restore brings back the normal frame.
     int normal_x_ = 0, normal_y_ = 0, normal_width_ = 0, normal_height_ = 0;

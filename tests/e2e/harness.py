@@ -194,6 +194,12 @@ class WebDriver:
         capabilities = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": app_binary(variant), "args": ["--automation"]}}}}
         self.session = self._request("POST", "/session", capabilities)["sessionId"]
+        self.main_handle = self.call("GET", "/window")
+
+    def app_pid(self):
+        """The app the driver started: its child process."""
+        children = subprocess.run(["pgrep", "-P", str(self.driver.pid)], capture_output=True, text=True).stdout.split()
+        return int(children[0]) if children else None
 
     def _driver_ready(self):
         try:
@@ -219,6 +225,9 @@ class WebDriver:
 
     def url(self):
         return self.call("GET", "/url")
+
+    def navigate(self, url):
+        self.call("POST", "/url", {"url": url})
 
     def handles(self):
         return self.call("GET", "/window/handles")

@@ -120,11 +120,17 @@ TEST(WindowSpec, SettingsFromTheEntry) {
     EXPECT_EQ(spec.title, "Mail");
     EXPECT_EQ(spec.user_agent, "l");
     EXPECT_TRUE(spec.always_on_top);
-    EXPECT_TRUE(spec.private_browsing);
     EXPECT_TRUE(spec.maximized);
-    EXPECT_EQ(spec.proxy_url, "http://127.0.0.1:3128");
-    EXPECT_FALSE(spec_for(*state_with("", R"(,"proxy_url":"not a url")")).proxy_url);
     EXPECT_EQ(spec_for(*state_with("")).title, "");
+}
+
+TEST(WebDataSettings, PrivateBrowsingAndProxy) {
+    const auto settings = web_data_settings(state_with(R"(,"incognito":true)", R"(,"proxy_url":"http://127.0.0.1:3128")")->config);
+    EXPECT_TRUE(settings.private_browsing);
+    EXPECT_EQ(settings.proxy_url, "http://127.0.0.1:3128");
+    const auto plain = web_data_settings(state_with("", R"(,"proxy_url":"not a url")")->config);
+    EXPECT_FALSE(plain.private_browsing);
+    EXPECT_FALSE(plain.proxy_url);
 }
 
 TEST(WindowSpec, ConfigFolderIsCreated) {

@@ -98,13 +98,19 @@ Result<WindowSpec> window_spec(const AppState& state, const WindowRequest& reque
         spec.min_size = {{entry.min_width > 0 ? entry.min_width : entry.width,
                           entry.min_height > 0 ? entry.min_height : entry.height}};
     spec.always_on_top = entry.always_on_top;
-    spec.private_browsing = entry.incognito;
     spec.title_bar = title_bar_style(entry);
     spec.dark = entry.dark_mode;
     if (main && spec.title_bar == TitleBarStyle::Transparent) spec.background = saved_title_bar_color(state.manifest);
-    if (!config.proxy_url.empty() && Url::try_parse(config.proxy_url)) spec.proxy_url = config.proxy_url;
     spec.scripts = init_scripts(state, entry);
     return spec;
+}
+
+WebDataSettings web_data_settings(const KeloConfig& config) {
+    WebDataSettings settings;
+    settings.private_browsing = !config.windows.empty() && config.windows.front().incognito;
+    // A proxy text that does not parse is ignored without a message.
+    if (!config.proxy_url.empty() && Url::try_parse(config.proxy_url)) settings.proxy_url = config.proxy_url;
+    return settings;
 }
 
 Status build_window(Shell& shell, const AppState& state, const WindowRequest& request) {

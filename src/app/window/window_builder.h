@@ -24,6 +24,8 @@ inline constexpr const char* kLocalContentBase = "kelo://localhost/";
 // The whole decision of what a window is, without making it.
 Result<WindowSpec> window_spec(const AppState& state, const WindowRequest& request, const std::optional<MonitorSize>& monitor);
 
+WebDataSettings web_data_settings(const KeloConfig& config);
+
 // Makes the window through the shell (which restores its saved state), shown when asked.
 Status build_window(Shell& shell, const AppState& state, const WindowRequest& request);
 
