@@ -2,6 +2,9 @@
 """Launch time and memory of the app against WebKitGTK's bare MiniBrowser and chromium --app,
 in the same run, on the same page, under Xvfb.
 
+The app chooses its own compositing mode (none without a GPU), so it is compared with
+MiniBrowser in the same mode; MiniBrowser's other mode is shown for what it costs.
+
 Launch time: from exec to the later of (a top-level window of the process mapped) and
 (the page's first frames after its load event, reported to our server). Memory: PSS summed
 over the process tree three seconds later. Each browser runs N times; medians are printed.
@@ -116,10 +119,12 @@ def main():
     try:
         gl = dict(desktop.env)
         software = dict(desktop.env, WEBKIT_DISABLE_COMPOSITING_MODE="1")
+        # The app picks its compositing mode itself: none without a GPU render node.
+        gpu = os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
+        same_mode = "GL compositing" if gpu else "no compositing"
         peers = [
-            ("kelo (GL compositing)", [app], gl),
+            ("kelo", [app], gl),
             ("MiniBrowser (GL compositing)", [MINIBROWSER, URL], gl),
-            ("kelo (no compositing)", [app], software),
             ("MiniBrowser (no compositing)", [MINIBROWSER, URL], software),
         ]
         if chromium:
@@ -139,13 +144,11 @@ def main():
             memory = statistics.median(m for _, m in samples)
             medians[name] = (shown, memory)
             print("%-30s %12.0f %12.1f" % (name, shown, memory))
-        for mode in ("GL compositing", "no compositing"):
-            ours, floor = medians["kelo (%s)" % mode], medians["MiniBrowser (%s)" % mode]
-            print("kelo / MiniBrowser, %s: time %.2f, memory %.2f" % (mode, ours[0] / floor[0], ours[1] / floor[1]))
+        ours, floor = medians["kelo"], medians["MiniBrowser (%s)" % same_mode]
+        print("kelo / MiniBrowser, both with %s: time %.2f, memory %.2f" % (
+            same_mode, ours[0] / floor[0], ours[1] / floor[1]))
         if chromium:
-            print("kelo / chromium memory: %.2f (GL), %.2f (no compositing)" % (
-                medians["kelo (GL compositing)"][1] / medians["chromium --app"][1],
-                medians["kelo (no compositing)"][1] / medians["chromium --app"][1]))
+            print("kelo / chromium --app memory: %.2f" % (ours[1] / medians["chromium --app"][1]))
     finally:
         server.shutdown()
         desktop.close()

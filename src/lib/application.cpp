@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/window/app_folders.h"
 #include "app/window/new_windows.h"
-#include "app/window/session_files.h"
+#include "app/window/session_state.h"
 #include "app/window/window_builder.h"
-#include "util/log.h"
-#include "util/url/url.h"
 
 namespace kelo {
 
@@ -64,7 +61,7 @@ void Application::on_page_loaded(const std::string& label, const std::string& ur
 
 bool Application::on_close_requested(const std::string& label) {
     if (label != kMainLabel) return false;
-    if (startup_.restore_last_url) save_last_url();
+    if (startup_.restore_last_url) save_last_url(shell_, state_->manifest);
     if (!startup_.hide_on_close) return false;
     visibility_.mark_user_decided();
     visibility_.close_to_hide(label);
@@ -72,31 +69,12 @@ bool Application::on_close_requested(const std::string& label) {
 }
 
 void Application::on_exit() {
-    if (startup_.restore_last_url) save_last_url();
+    if (startup_.restore_last_url) save_last_url(shell_, state_->manifest);
 }
 
 void Application::on_second_launch() {
     visibility_.show_main_for_second_launch(startup_.multi_window,
                                             [this] { open_new_window(shell_, *state_, visibility_); });
-}
-
-void Application::save_last_url() {
-    if (!shell_.has_window(kMainLabel)) return;
-    auto folder = app_data_folder(state_->manifest);
-    if (auto* error = std::get_if<Error>(&folder)) {
-        log_line("Could not save the last URL: " + error->message);
-        return;
-    }
-    auto url = shell_.current_url(kMainLabel);
-    if (auto* error = std::get_if<Error>(&url)) {
-        log_line("Could not save the last URL: " + error->message);
-        return;
-    }
-    const std::string& address = std::get<std::string>(url);
-    const auto parsed = Url::try_parse(address);
-    if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return;
-    if (auto error = write_text_file(std::get<std::filesystem::path>(folder) / kLastUrlFile, address))
-        log_line("Could not save the last URL: " + error->message);
 }
 
 }  // namespace kelo

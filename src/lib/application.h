@@ -44,8 +44,6 @@ public:
     AppState& state() { return *state_; }
 
 private:
-    void save_last_url();
-
     Shell& shell_;
     const StartupValues startup_;
     Visibility visibility_;

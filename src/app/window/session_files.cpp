@@ -37,6 +37,8 @@ std::optional<int> color_component(std::string_view text) {
 }  // namespace
 
 Result<std::optional<std::string>> read_text_file(const std::filesystem::path& file) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file, ignored)) return Error{std::strerror(EISDIR)};
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) return std::optional<std::string>();

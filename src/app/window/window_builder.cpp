@@ -6,36 +6,12 @@
 #include "app/config/window_config_json.h"
 #include "app/window/app_folders.h"
 #include "app/window/page_modules.h"
-#include "app/window/session_files.h"
-#include "util/log.h"
+#include "app/window/session_state.h"
 #include "util/url/url.h"
 
 namespace kelo {
 
 namespace {
-
-std::optional<std::string> restored_address(const Manifest& manifest) {
-    auto folder = app_data_folder(manifest);
-    if (auto* error = std::get_if<Error>(&folder)) {
-        log_line("Could not locate the last URL: " + error->message);
-        return std::nullopt;
-    }
-    auto text = read_text_file(std::get<std::filesystem::path>(folder) / kLastUrlFile);
-    if (auto* error = std::get_if<Error>(&text)) {
-        log_line("Could not read the last URL: " + error->message);
-        return std::nullopt;
-    }
-    const auto& saved = std::get<std::optional<std::string>>(text);
-    return saved ? restorable_url(*saved) : std::nullopt;
-}
-
-std::optional<Rgb> saved_title_bar_color(const Manifest& manifest) {
-    auto folder = app_data_folder(manifest);
-    if (!std::holds_alternative<std::filesystem::path>(folder)) return std::nullopt;
-    auto text = read_text_file(std::get<std::filesystem::path>(folder) / kTitleBarColorFile);
-    const auto* saved = std::get_if<std::optional<std::string>>(&text);
-    return saved && *saved ? parse_title_bar_color(**saved) : std::nullopt;
-}
 
 // Configured text is resolved against the app's own content, so http(s) stays as written.
 std::string resolve_configured(const std::string& text) {
@@ -77,7 +53,7 @@ Result<WindowSpec> window_spec(const AppState& state, const WindowRequest& reque
     const bool main = request.label == kMainLabel;
 
     std::optional<std::string> restored;
-    if (main && restores_last_url(entry)) restored = restored_address(state.manifest);
+    if (main && restores_last_url(entry)) restored = read_last_url(state.manifest);
 
     WindowSpec spec;
     spec.label = request.label;
@@ -100,7 +76,7 @@ Result<WindowSpec> window_spec(const AppState& state, const WindowRequest& reque
     spec.always_on_top = entry.always_on_top;
     spec.title_bar = title_bar_style(entry);
     spec.dark = entry.dark_mode;
-    if (main && spec.title_bar == TitleBarStyle::Transparent) spec.background = saved_title_bar_color(state.manifest);
+    if (main && spec.title_bar == TitleBarStyle::Transparent) spec.background = read_title_bar_color(state.manifest);
     spec.scripts = init_scripts(state, entry);
     return spec;
 }
