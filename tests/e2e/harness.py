@@ -144,6 +144,14 @@ class Desktop:
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def pixel(self, x, y):
+        """The colour on screen at (x, y), as "#rrggbb"."""
+        path = os.path.join(self.home, "screen.png")
+        self.screenshot(path)
+        value = subprocess.run(["convert", path, "-format", "%[hex:p{%d,%d}]" % (x, y), "info:"],
+                               capture_output=True, text=True, check=True).stdout.strip()
+        return "#" + value[:6].lower()
+
     def close(self):
         self.stack.close()
 

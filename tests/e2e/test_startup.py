@@ -1,6 +1,5 @@
 """Start-up, reveal, close-to-hide, second launch, fatal paths and window state, on the real app."""
 
-import os
 import subprocess
 import time
 import unittest
@@ -34,6 +33,8 @@ class Reveal(DesktopTest):
         started = time.monotonic()
         wait_for(lambda: self.shown(app), timeout=2.8, what="the window to show on page load")
         self.assertLess(time.monotonic() - started, 3.0)
+        # What a user sees: the page itself, painted, not an empty window.
+        wait_for(lambda: self.desktop.pixel(640, 400) == "#1e6fd9", what="the page's blue on screen")
 
     def test_shown_after_three_seconds_when_the_page_never_loads(self):
         app = self.start("hang")
@@ -68,9 +69,8 @@ class Reveal(DesktopTest):
     def test_local_page(self):
         app = self.start("local")
         wait_for(lambda: self.shown(app), timeout=2.8, what="the local page to load and show")
-        time.sleep(0.5)
-        path = os.path.join(self.desktop.home, "local.png")
-        self.desktop.screenshot(path)
+        # The app's own page is white with a dark heading in the middle.
+        wait_for(lambda: self.desktop.pixel(100, 400) == "#ffffff", what="the local page on screen")
 
 
 class WithoutWindowManager(DesktopTest):
