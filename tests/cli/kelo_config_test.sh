@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kelo-config as a user meets it: exit statuses, exact lines, and the build refusing a bad kelo.json.
 set -u
-tool=$1 root=$2 here=$3
+tool=$1 root=$2 here=$3 build_check=${4:-yes}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0 passed=0
@@ -30,7 +30,9 @@ check "window-json" 0 "$(cat "$here/shipped_window.json")" "" window-json "$root
 check "unreadable" 2 "" "kelo-config: cannot read $work/none.json" check "$work/none.json"
 
 # The build stops on a bad kelo.json with the same line, before any app is linked.
-if cmake -S "$root" -B "$work/build" -DKELO_BUILD_APP=OFF -DKELO_BUILD_TESTS=OFF \
+if [[ $build_check == no ]]; then
+  :
+elif cmake -S "$root" -B "$work/build" -DKELO_BUILD_APP=OFF -DKELO_BUILD_TESTS=OFF \
      -DKELO_CONFIG="$here/bad_zoom.json" >/dev/null 2>&1 &&
    ! cmake --build "$work/build" --target kelo_build_inputs >"$work/build.log" 2>&1 &&
    grep -q "Failed to parse kelo config: invalid type: floating point \`99.5\`" "$work/build.log"; then

@@ -148,7 +148,7 @@ class Desktop:
         """The colour on screen at (x, y), as "#rrggbb"."""
         path = os.path.join(self.home, "screen.png")
         self.screenshot(path)
-        value = subprocess.run(["convert", path, "-format", "%[hex:p{%d,%d}]" % (x, y), "info:"],
+        value = subprocess.run(["convert", path, "-format", "%%[hex:p{%d,%d}]" % (x, y), "info:"],
                                capture_output=True, text=True, check=True).stdout.strip()
         return "#" + value[:6].lower()
 
