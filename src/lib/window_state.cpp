@@ -2,27 +2,37 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 namespace kelo {
 
 namespace {
 
+// Each member with its key in the file and the flag that covers it.
 template <class T>
-void read_member(const nlohmann::json& object, const char* key, std::optional<T>& out) {
-    const auto found = object.find(key);
-    if (found == object.end()) return;
-    if constexpr (std::is_same_v<T, bool>) {
-        if (found->is_boolean()) out = found->template get<bool>();
-    } else {
-        if (found->is_number_integer()) out = found->template get<T>();
-    }
-}
+struct Member {
+    const char* key;
+    std::optional<T> WindowState::*field;
+    bool WindowStateFlags::*flag;
+};
 
-template <class T>
-void write_member(nlohmann::json& object, const char* key, const std::optional<T>& value) {
-    if (value) object[key] = *value;
+constexpr Member<int> kNumbers[] = {
+    {"x", &WindowState::x, &WindowStateFlags::position},
+    {"y", &WindowState::y, &WindowStateFlags::position},
+    {"width", &WindowState::width, &WindowStateFlags::size},
+    {"height", &WindowState::height, &WindowStateFlags::size},
+};
+constexpr Member<bool> kSwitches[] = {
+    {"maximized", &WindowState::maximized, &WindowStateFlags::maximized},
+    {"visible", &WindowState::visible, &WindowStateFlags::visible},
+    {"decorations", &WindowState::decorations, &WindowStateFlags::decorations},
+    {"fullscreen", &WindowState::fullscreen, &WindowStateFlags::fullscreen},
+};
+
+template <class Visit>
+void for_each_member(Visit visit) {
+    for (const auto& member : kNumbers) visit(member);
+    for (const auto& member : kSwitches) visit(member);
 }
 
 }  // namespace
@@ -38,53 +48,40 @@ void WindowStateStore::load() {
     for (const auto& [label, saved] : document.items()) {
         if (!saved.is_object()) continue;
         WindowState& state = states_[label];
-        read_member(saved, "x", state.x);
-        read_member(saved, "y", state.y);
-        read_member(saved, "width", state.width);
-        read_member(saved, "height", state.height);
-        read_member(saved, "maximized", state.maximized);
-        read_member(saved, "visible", state.visible);
-        read_member(saved, "decorations", state.decorations);
-        read_member(saved, "fullscreen", state.fullscreen);
+        for_each_member([&](const auto& member) {
+            const auto found = saved.find(member.key);
+            if (found == saved.end()) return;
+            using T = typename std::decay_t<decltype(state.*member.field)>::value_type;
+            const bool fits = std::is_same_v<T, bool> ? found->is_boolean() : found->is_number_integer();
+            if (fits) state.*member.field = found->template get<T>();
+        });
     }
 }
 
 WindowState WindowStateStore::restorable(const std::string& label, WindowStateFlags flags) const {
     const auto found = states_.find(label);
     if (found == states_.end()) return {};
-    const WindowState& saved = found->second;
     WindowState state;
-    if (flags.position) state.x = saved.x, state.y = saved.y;
-    if (flags.size) state.width = saved.width, state.height = saved.height;
-    if (flags.maximized) state.maximized = saved.maximized;
-    if (flags.visible) state.visible = saved.visible;
-    if (flags.decorations) state.decorations = saved.decorations;
-    if (flags.fullscreen) state.fullscreen = saved.fullscreen;
+    for_each_member([&](const auto& member) {
+        if (flags.*member.flag) state.*member.field = found->second.*member.field;
+    });
     return state;
 }
 
 void WindowStateStore::update(const std::string& label, const WindowState& current, WindowStateFlags flags) {
     WindowState& saved = states_[label];
-    if (flags.position && current.x && current.y) saved.x = current.x, saved.y = current.y;
-    if (flags.size && current.width && current.height) saved.width = current.width, saved.height = current.height;
-    if (flags.maximized && current.maximized) saved.maximized = current.maximized;
-    if (flags.visible && current.visible) saved.visible = current.visible;
-    if (flags.decorations && current.decorations) saved.decorations = current.decorations;
-    if (flags.fullscreen && current.fullscreen) saved.fullscreen = current.fullscreen;
+    for_each_member([&](const auto& member) {
+        if (flags.*member.flag && current.*member.field) saved.*member.field = current.*member.field;
+    });
 }
 
 std::optional<std::string> WindowStateStore::save() const {
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [label, state] : states_) {
         nlohmann::json& saved = document[label] = nlohmann::json::object();
-        write_member(saved, "x", state.x);
-        write_member(saved, "y", state.y);
-        write_member(saved, "width", state.width);
-        write_member(saved, "height", state.height);
-        write_member(saved, "maximized", state.maximized);
-        write_member(saved, "visible", state.visible);
-        write_member(saved, "decorations", state.decorations);
-        write_member(saved, "fullscreen", state.fullscreen);
+        for_each_member([&](const auto& member) {
+            if (state.*member.field) saved[member.key] = *(state.*member.field);
+        });
     }
     std::error_code error;
     std::filesystem::create_directories(file_.parent_path(), error);
