@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -27,7 +27,7 @@ std::string replace_lone_surrogate_escapes(const std::string& text) {
         value = 0;
         for (std::size_t k = i + 2; k < i + 6; ++k) {
             const char c = text[k];
-            const int digit = c >= '0' && c <= '9' ? c - '0'
+            const int digit = c >= '0' && c <= '9'                     ? c - '0'
                               : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
                                                                        : -1;
             if (digit < 0) return false;
@@ -221,7 +221,7 @@ TEST(Url, SaysWhyParsingFailed) {
         {"http://1.2.3.4.5/", "invalid IPv4 address"},
         {"http://[::1/", "invalid IPv6 address"},
         {"http://[1:2:3:4:5:6:7:8:9]/", "invalid IPv6 address"},
-        {"http://a\xe2\x80\x8d" "b/", "invalid international domain name"},  // joiner without a virama
+        {"http://a\u200Db/", "invalid international domain name"},  // joiner without a virama
         {"http://a%2Fb/", "invalid domain character"},
         {"sc://a b/", "invalid host character"},
         {"http://?q", "empty host"},
@@ -238,10 +238,10 @@ TEST(Url, SaysWhyParsingFailed) {
 TEST(Url, ReadsIllFormedUtf8AsReplacementCharacters) {
     const std::pair<std::string, std::string> paths[] = {
         {"http://h/\xFF", "/%EF%BF%BD"},
-        {"http://h/\xE2\x82", "/%EF%BF%BD"},                // truncated sequence: one replacement
-        {"http://h/\xE2\x82\xAC", "/%E2%82%AC"},            // well formed
+        {"http://h/\xE2\x82", "/%EF%BF%BD"},                        // truncated sequence: one replacement
+        {"http://h/\xE2\x82\xAC", "/%E2%82%AC"},                    // well formed
         {"http://h/\xED\xA0\x80", "/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // encoded surrogate
-        {"http://h/\xC0\xAF", "/%EF%BF%BD%EF%BF%BD"},        // overlong
+        {"http://h/\xC0\xAF", "/%EF%BF%BD%EF%BF%BD"},               // overlong
     };
     for (const auto& [input, pathname] : paths) {
         const auto url = Url::try_parse(input);
@@ -256,17 +256,22 @@ TEST(Url, ReadsIllFormedUtf8AsReplacementCharacters) {
 // UTS #46 implementation.
 TEST(Url, MapsInternationalDomains) {
     const std::pair<const char*, const char*> cases[] = {
-        {"\xC3\xA4$x", "xn--$x-uia"},                   // ASCII punctuation beside non-ASCII
-        {"a=\xCC\xB8" "b", "xn--ab-miv"},                // "=" and U+0338 compose to U+2260
-        {"-\xE2\x98\x83-", "xn-----fsx"},               // hyphens at both ends are allowed
-        {"\xE2\x98\x83\xE2\x80\x8C" "a", nullptr},   // non-joiner after a symbol
-        {"\xD9\x86\xD8\xA7\xD9\x85\xD9\x87\xE2\x80\x8C\xD8\xA7\xDB\x8C", "xn--mgba3gch31f060k"},
-        {"a.\xD9\x85\xD8\xAB\xD8\xA7\xD9\x84", "a.xn--mgbh0fb"},
-        {"1.\xD9\x85\xD8\xAB\xD8\xA7\xD9\x84", nullptr},  // a label starting with a digit in a bidi domain
-        {"\xE1\x82\xA0.com", "xn--rkj.com"},            // Georgian capital, mapped since Unicode 16
-        {"\xF0\xB2\x8E\xB0.com", "xn--031o.com"},      // ideograph of Unicode 17
-        {"x\xC2\xADx", "xx"},                            // soft hyphen is ignored
-        {"\xE2\x98\x83" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+        {"\u00E4$x", "xn--$x-uia"},                                             // ASCII punctuation beside non-ASCII
+        {"a=\u0338b", "xn--ab-miv"},                                            // "=" and U+0338 compose to U+2260
+        {"-\u2603-", "xn-----fsx"},                                             // hyphens at both ends are allowed
+        {"\u2603\u200Ca", nullptr},                                             // non-joiner after a symbol
+        {"\u0646\u0627\u0645\u0647\u200C\u0627\u06CC", "xn--mgba3gch31f060k"},  // non-joiner in Persian
+        {"a.\u0645\u062B\u0627\u0644", "a.xn--mgbh0fb"},
+        {"1.\u0645\u062B\u0627\u0644", nullptr},  // a label starting with a digit in a bidi domain
+        {"\u062712", "xn--12-btd"},               // right-to-left label ending in digits
+        {"\u06271\u0662", nullptr},               // European and Arabic digits mixed
+        {"\u0627-\u0628", "xn----ymce"},
+        {"\u0627\u0628-", nullptr},          // right-to-left label ending in a hyphen
+        {"a\u0628c", nullptr},               // left-to-right label holding a right-to-left letter
+        {"\u10A0.com", "xn--rkj.com"},       // Georgian capital, mapped since Unicode 16
+        {"\U000323B0.com", "xn--031o.com"},  // ideograph of Unicode 17
+        {"x\u00ADx", "xx"},                  // soft hyphen is ignored
+        {"\u2603aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
          "xn--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-nu07c"},  // past 63
     };
     for (const auto& [domain, ascii] : cases) {

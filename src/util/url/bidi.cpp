@@ -16,28 +16,29 @@ bool label_satisfies_rules(std::u32string_view label) {
             case BidiClass::L:
                 if (rtl) return false;  // rule 2
                 break;
-            case BidiClass::R: case BidiClass::AL:
+            case BidiClass::R:
+            case BidiClass::AL:
                 if (!rtl) return false;  // rule 5
                 break;
             case BidiClass::AN:
                 if (!rtl) return false;  // rule 5
                 has_an = true;
                 break;
-            case BidiClass::EN:
-                has_en = true;
-                break;
-            case BidiClass::ES: case BidiClass::CS: case BidiClass::ET: case BidiClass::ON: case BidiClass::BN:
-            case BidiClass::NSM:
-                break;
-            case BidiClass::Other:
-                return false;  // rules 2 and 5
+            case BidiClass::EN: has_en = true; break;
+            case BidiClass::ES:
+            case BidiClass::CS:
+            case BidiClass::ET:
+            case BidiClass::ON:
+            case BidiClass::BN:
+            case BidiClass::NSM: break;
+            case BidiClass::Other: return false;  // rules 2 and 5
         }
     }
     if (has_en && has_an) return false;  // rule 4
 
     // Rules 3 and 6: what ends the label, ignoring trailing marks.
-    const auto last = std::find_if(label.rbegin(), label.rend(),
-                                   [](char32_t c) { return bidi_class(c) != BidiClass::NSM; });
+    const auto last =
+        std::find_if(label.rbegin(), label.rend(), [](char32_t c) { return bidi_class(c) != BidiClass::NSM; });
     const BidiClass end = bidi_class(*last);  // the first character is no mark, so one exists
     if (rtl) return end == BidiClass::R || end == BidiClass::AL || end == BidiClass::EN || end == BidiClass::AN;
     return end == BidiClass::L || end == BidiClass::EN;

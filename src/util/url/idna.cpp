@@ -103,12 +103,17 @@ Idn2Result call_idn2(std::u32string_view label, int flags) {
 // differently (bidi).
 bool may_be_spurious(int rc) {
     switch (rc) {
-        case IDN2_BIDI: case IDN2_DISALLOWED: case IDN2_2HYPHEN: case IDN2_HYPHEN_STARTEND: case IDN2_CONTEXTO:
-        case IDN2_CONTEXTO_NO_RULE: case IDN2_UNASSIGNED: case IDN2_TOO_BIG_LABEL: case IDN2_TOO_BIG_DOMAIN:
-        case IDN2_PUNYCODE_BIG_OUTPUT:
-            return true;
-        default:
-            return false;
+        case IDN2_BIDI:
+        case IDN2_DISALLOWED:
+        case IDN2_2HYPHEN:
+        case IDN2_HYPHEN_STARTEND:
+        case IDN2_CONTEXTO:
+        case IDN2_CONTEXTO_NO_RULE:
+        case IDN2_UNASSIGNED:
+        case IDN2_TOO_BIG_LABEL:
+        case IDN2_TOO_BIG_DOMAIN:
+        case IDN2_PUNYCODE_BIG_OUTPUT: return true;
+        default: return false;
     }
 }
 
@@ -171,8 +176,7 @@ bool breaks_joiner_rule(std::u32string_view s) {
 // IDNA2008 rejects for other reasons replaced by an ideograph, which, like them,
 // is neither a virama nor a joining character, and combines with nothing.
 bool joiners_allowed(std::u32string_view mapped) {
-    if (std::none_of(mapped.begin(), mapped.end(), [](char32_t c) { return c == kZwnj || c == kZwj; }))
-        return true;
+    if (std::none_of(mapped.begin(), mapped.end(), [](char32_t c) { return c == kZwnj || c == kZwj; })) return true;
     std::u32string probe(mapped);
     for (char32_t& c : probe) {
         if (c == '-' || is_set_aside(c)) {

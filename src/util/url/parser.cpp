@@ -10,8 +10,8 @@
 namespace kelo {
 namespace {
 
-using url_internal::EncodeSet;
 using url_internal::append_encoded;
+using url_internal::EncodeSet;
 
 constexpr int kEof = -1;
 

@@ -48,9 +48,7 @@ void append_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
     for (char c : bytes) append_encoded(out, static_cast<unsigned char>(c), set);
 }
 
-bool is_hex_digit(unsigned char c) {
-    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
+bool is_hex_digit(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
 int hex_value(unsigned char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 

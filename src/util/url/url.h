@@ -43,6 +43,7 @@ public:
     bool has_query() const { return query_.has_value(); }        // "?" present, perhaps with nothing after
     bool has_fragment() const { return fragment_.has_value(); }  // "#" present, perhaps with nothing after
 
+    // Equal when the serializations, fragments included, are equal.
     friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 
 private:
