@@ -39,12 +39,17 @@ StartupValues StartupValues::from(const KeloConfig& config) {
 
 Application::Application(Shell& shell, Manifest manifest, KeloConfig config)
     : shell_(shell), startup_(StartupValues::from(config)), visibility_(shell, startup_.fullscreen),
-      state_(std::make_unique<AppState>()) {
+      state_(std::make_unique<AppState>()), bridge_(shell, *state_, permissions_) {
     state_->manifest = std::move(manifest);
     state_->config = std::move(config);
 }
 
 Status Application::setup() {
+    // The app's own pages may call the commands; so may the configured site's.
+    auto capability = parse_capability(capability_document());
+    if (auto* error = std::get_if<Error>(&capability)) return *error;
+    permissions_.add(Grant{.capability = std::get<Capability>(capability)});
+    if (auto error = grant_configured_origins(permissions_, state_->config)) return error;
     if (auto error = open_configured_window(shell_, *state_, kMainLabel)) return error;
     if (!startup_.start_to_tray) visibility_.arm_fallback_reveal(kMainLabel);
     return std::nullopt;
@@ -70,6 +75,11 @@ bool Application::on_close_requested(const std::string& label) {
 
 void Application::on_exit() {
     if (startup_.restore_last_url) save_last_url(shell_, state_->manifest);
+}
+
+void Application::on_bridge_call(const std::string& label, const std::string& page_url, std::string_view message,
+                                 Reply reply) {
+    bridge_.handle(label, page_url, message, std::move(reply));
 }
 
 void Application::on_second_launch() {

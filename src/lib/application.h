@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "app/invoke/command_bridge.h"
+#include "app/invoke/permissions.h"
 #include "lib/app_state.h"
 #include "lib/shell.h"
 #include "lib/visibility.h"
@@ -38,6 +40,8 @@ public:
     bool on_close_requested(const std::string& label);
     void on_exit();
     void on_second_launch();
+    // A call through the bridge from the top document of `label`, whose committed address is `page_url`.
+    void on_bridge_call(const std::string& label, const std::string& page_url, std::string_view message, Reply reply);
 
     const StartupValues& startup() const { return startup_; }
     Visibility& visibility() { return visibility_; }
@@ -48,6 +52,8 @@ private:
     const StartupValues startup_;
     Visibility visibility_;
     std::unique_ptr<AppState> state_;
+    PermissionList permissions_;
+    CommandBridge bridge_;
 };
 
 }  // namespace kelo

@@ -44,6 +44,31 @@ public:
 
     virtual std::optional<MonitorSize> primary_monitor() const = 0;
 
+    // What pages may ask of their window through the bridge.
+    virtual Status set_zoom(const std::string& label, double factor) = 0;
+    virtual Status reload(const std::string& label) = 0;
+    // Steps the web view's own history; an error when it cannot.
+    virtual Status step_history(const std::string& label, int step) = 0;
+    virtual Status evaluate_script(const std::string& label, const std::string& script) = 0;
+    virtual Status set_background_color(const std::string& label, const Rgb& color) = 0;
+    virtual void set_dark(const std::string& label, bool dark) = 0;
+    virtual std::optional<bool> is_dark(const std::string& label) const = 0;
+    virtual void request_close(const std::string& label) = 0;
+    virtual void start_dragging(const std::string& label) = 0;
+    virtual void toggle_maximize(const std::string& label) = 0;
+    virtual void maximize(const std::string& label) = 0;
+    virtual void minimize(const std::string& label) = 0;
+    virtual void set_resizable(const std::string& label, bool resizable) = 0;
+    virtual void print(const std::string& label) = 0;
+    // The launcher's badge for the app; absent clears it.
+    virtual void set_badge(const std::optional<std::string>& text) = 0;
+    // Opens an address in the desktop's default application for it.
+    virtual Status open_external(const std::string& url) = 0;
+    // The window-state facility's save, with these flags, for every window.
+    virtual void save_window_state(WindowStateFlags flags) = 0;
+    // Ends the app in order (exit handlers run) with this status.
+    virtual void exit(int status) = 0;
+
     // Runs work on the main thread, later; never waits for it.
     virtual void post(std::function<void()> work) = 0;
     virtual void run_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;

@@ -28,6 +28,7 @@ struct WebDataSettings {
 struct InitScript {
     std::string source;
     bool all_frames = false;  // else the top frame only
+    std::string world;        // a script world of the app's own; empty: the page's
 };
 
 // Everything the platform needs to make one window and its web view; every

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "lib/application.h"
 #include "platform/local_content.h"
 #include "platform/main_loop.h"
@@ -84,11 +86,8 @@ void GtkHost::on_activate(GApplication*, gpointer self) {
 void GtkHost::on_shutdown(GApplication*, gpointer self) {
     auto* host = static_cast<GtkHost*>(self);
     if (host->exit_status_ == 0) host->application_->on_exit();
-    for (const auto& [label, window] : host->windows_) host->remember_state(*window);
-    if (!host->options_.window_state_file.empty()) {
-        if (const auto error = host->window_states_.save())
-            std::cerr << "[Kelo] Could not save the window state: " << *error << '\n';
-    }
+    for (const auto& [label, window] : host->windows_) host->remember_state(*window, host->options_.restore_flags);
+    host->write_window_states();
     host->windows_.clear();
 }
 
@@ -99,8 +98,13 @@ gboolean GtkHost::on_terminate_signal(gpointer self) {
 
 void GtkHost::quit() { g_application_quit(G_APPLICATION(gtk_application_)); }
 
-void GtkHost::remember_state(const WebWindow& window) {
-    window_states_.update(window.label(), window.state(), options_.restore_flags);
+void GtkHost::remember_state(const WebWindow& window, WindowStateFlags flags) {
+    window_states_.update(window.label(), window.state(), flags);
+}
+
+void GtkHost::write_window_states() {
+    if (options_.window_state_file.empty()) return;
+    if (const auto error = window_states_.save()) std::cerr << "[Kelo] Could not save the window state: " << *error << '\n';
 }
 
 void GtkHost::create_web_context() {
@@ -155,9 +159,19 @@ Status GtkHost::create_window(const WindowSpec& spec) {
             [this](const std::string& label) {
                 const auto found = windows_.find(label);
                 if (found == windows_.end()) return;
-                remember_state(*found->second);
+                remember_state(*found->second, options_.restore_flags);
                 windows_.erase(found);
                 std::erase(creation_order_, label);
+            },
+        .bridge_call =
+            [this](const std::string& label, const std::string& page_url, const std::string& message,
+                   std::function<void(const std::string&)> answer) {
+                application_->on_bridge_call(label, page_url, message, [answer](Result<nlohmann::json> result) {
+                    const auto* error = std::get_if<Error>(&result);
+                    const nlohmann::json reply = error ? nlohmann::json{{"error", error->message}}
+                                                       : nlohmann::json{{"value", std::get<nlohmann::json>(result)}};
+                    answer(reply.dump());
+                });
             },
     };
     auto window = std::make_unique<WebWindow>(gtk_application_, web_context_, spec, automation_, std::move(events));
@@ -235,6 +249,134 @@ std::optional<MonitorSize> GtkHost::primary_monitor() const {
     GdkRectangle geometry;
     gdk_monitor_get_geometry(monitor, &geometry);  // already in logical pixels
     return MonitorSize{static_cast<double>(geometry.width), static_cast<double>(geometry.height)};
+}
+
+Status GtkHost::set_zoom(const std::string& label, double factor) {
+    auto* window = find(label);
+    if (!window) return Error{"no window labelled " + label};
+    webkit_web_view_set_zoom_level(window->web_view(), factor);
+    return std::nullopt;
+}
+
+Status GtkHost::reload(const std::string& label) {
+    auto* window = find(label);
+    if (!window) return Error{"no window labelled " + label};
+    webkit_web_view_reload(window->web_view());
+    return std::nullopt;
+}
+
+Status GtkHost::step_history(const std::string& label, int step) {
+    auto* window = find(label);
+    if (!window) return Error{"no window labelled " + label};
+    step < 0 ? webkit_web_view_go_back(window->web_view()) : webkit_web_view_go_forward(window->web_view());
+    return std::nullopt;
+}
+
+Status GtkHost::evaluate_script(const std::string& label, const std::string& script) {
+    auto* window = find(label);
+    if (!window) return Error{"no window labelled " + label};
+    webkit_web_view_evaluate_javascript(window->web_view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+    return std::nullopt;
+}
+
+Status GtkHost::set_background_color(const std::string& label, const Rgb& color) {
+    auto* window = find(label);
+    if (!window) return Error{"no window labelled " + label};
+    window->paint_background(color);
+    return std::nullopt;
+}
+
+void GtkHost::set_dark(const std::string&, bool dark) {
+    // GTK 3 keeps one preference for the whole app, and pages' prefers-color-scheme follows it.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+}
+
+std::optional<bool> GtkHost::is_dark(const std::string& label) const {
+    if (!find(label)) return std::nullopt;
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark;
+}
+
+void GtkHost::request_close(const std::string& label) {
+    if (auto* window = find(label)) gtk_window_close(window->window());
+}
+
+void GtkHost::start_dragging(const std::string& label) {
+    auto* window = find(label);
+    if (!window) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window->window())));
+    int x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    gtk_window_begin_move_drag(window->window(), 1, x, y, GDK_CURRENT_TIME);
+}
+
+void GtkHost::toggle_maximize(const std::string& label) {
+    auto* window = find(label);
+    if (!window) return;
+    gtk_window_is_maximized(window->window()) ? gtk_window_unmaximize(window->window())
+                                              : gtk_window_maximize(window->window());
+}
+
+void GtkHost::maximize(const std::string& label) {
+    if (auto* window = find(label)) gtk_window_maximize(window->window());
+}
+
+void GtkHost::minimize(const std::string& label) {
+    if (auto* window = find(label)) gtk_window_iconify(window->window());
+}
+
+void GtkHost::set_resizable(const std::string& label, bool resizable) {
+    if (auto* window = find(label)) gtk_window_set_resizable(window->window(), resizable);
+}
+
+void GtkHost::print(const std::string& label) {
+    auto* window = find(label);
+    if (!window) return;
+    WebKitPrintOperation* operation = webkit_print_operation_new(window->web_view());
+    webkit_print_operation_run_dialog(operation, window->window());
+    g_object_unref(operation);
+}
+
+void GtkHost::set_badge(const std::optional<std::string>& text) {
+    // The launcher-entry signal: docks that know it show a count, or mark the app as wanting attention.
+    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(gtk_application_));
+    if (!bus) return;
+    gint64 count = 0;
+    const bool numeric = text && !text->empty() && text->find_first_not_of("0123456789") == std::string::npos;
+    if (numeric) count = g_ascii_strtoll(text->c_str(), nullptr, 10);
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count));
+    g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(numeric));
+    g_variant_builder_add(&properties, "{sv}", "urgent", g_variant_new_boolean(text && !numeric));
+    const std::string app_uri = "application://" + options_.application_id + ".desktop";
+    GError* error = nullptr;
+    g_dbus_connection_emit_signal(bus, nullptr, "/org/kelo/LauncherEntry", "com.canonical.Unity.LauncherEntry",
+                                  "Update", g_variant_new("(sa{sv})", app_uri.c_str(), &properties), &error);
+    if (error) {
+        std::cerr << "[Kelo] Failed to update the launcher badge: " << error->message << '\n';
+        g_error_free(error);
+    }
+}
+
+Status GtkHost::open_external(const std::string& url) {
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return std::nullopt;
+    Error failure{error ? error->message : "no application opens " + url};
+    g_clear_error(&error);
+    return failure;
+}
+
+void GtkHost::save_window_state(WindowStateFlags flags) {
+    for (const auto& [label, window] : windows_) remember_state(*window, flags);
+    write_window_states();
+}
+
+void GtkHost::exit(int status) {
+    exit_status_ = status;
+    quit();
 }
 
 void GtkHost::post(std::function<void()> work) { post_to_main(std::move(work)); }

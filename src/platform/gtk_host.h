@@ -39,6 +39,24 @@ public:
     std::optional<WindowState> window_state(const std::string& label) const override;
     void apply_window_state(const std::string& label, const WindowState& state) override;
     std::optional<MonitorSize> primary_monitor() const override;
+    Status set_zoom(const std::string& label, double factor) override;
+    Status reload(const std::string& label) override;
+    Status step_history(const std::string& label, int step) override;
+    Status evaluate_script(const std::string& label, const std::string& script) override;
+    Status set_background_color(const std::string& label, const Rgb& color) override;
+    void set_dark(const std::string& label, bool dark) override;
+    std::optional<bool> is_dark(const std::string& label) const override;
+    void request_close(const std::string& label) override;
+    void start_dragging(const std::string& label) override;
+    void toggle_maximize(const std::string& label) override;
+    void maximize(const std::string& label) override;
+    void minimize(const std::string& label) override;
+    void set_resizable(const std::string& label, bool resizable) override;
+    void print(const std::string& label) override;
+    void set_badge(const std::optional<std::string>& text) override;
+    Status open_external(const std::string& url) override;
+    void save_window_state(WindowStateFlags flags) override;
+    void exit(int status) override;
     void post(std::function<void()> work) override;
     void run_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 
@@ -55,7 +73,8 @@ private:
 
     void create_web_context();
     WebWindow* find(const std::string& label) const;
-    void remember_state(const WebWindow& window);
+    void remember_state(const WebWindow& window, WindowStateFlags flags);
+    void write_window_states();
 
     HostOptions options_;
     std::string program_name_;

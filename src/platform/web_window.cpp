@@ -1,6 +1,9 @@
 #include "platform/web_window.h"
 
+#include <memory>
 #include <string>
+
+#include "app/window/page_modules.h"
 
 namespace kelo::platform {
 
@@ -41,14 +44,23 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, con
                      bool controlled_by_automation, WebWindowEvents events)
     : label_(spec.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    content_ = content;
     for (const InitScript& script : spec.scripts) {
-        WebKitUserScript* user_script = webkit_user_script_new(
-            script.source.c_str(),
-            script.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        const auto frames =
+            script.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+        WebKitUserScript* user_script =
+            script.world.empty()
+                ? webkit_user_script_new(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                         nullptr, nullptr)
+                : webkit_user_script_new_for_world(script.source.c_str(), frames,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                   script.world.c_str(), nullptr, nullptr);
         webkit_user_content_manager_add_script(content, user_script);
         webkit_user_script_unref(user_script);
     }
+    // Only the app's own script world can reach the native side.
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "kelo", kBridgeWorld);
+    g_signal_connect(content, "script-message-with-reply-received::kelo", G_CALLBACK(on_bridge_message), this);
     WebKitSettings* settings = settings_for(spec);
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                              content, "settings", settings, "is-controlled-by-automation",
@@ -136,6 +148,7 @@ WebWindow::~WebWindow() {
     if (!destroying_) {
         g_signal_handlers_disconnect_by_data(window_, this);
         g_signal_handlers_disconnect_by_data(web_view_, this);
+        g_signal_handlers_disconnect_by_data(content_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
     }
 }
@@ -193,6 +206,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     // GTK is taking the window down; nothing may reach this object afterwards.
     g_signal_handlers_disconnect_by_data(window->window_, window);
     g_signal_handlers_disconnect_by_data(window->web_view_, window);
+    g_signal_handlers_disconnect_by_data(window->content_, window);
     window->destroying_ = true;
     if (window->events_.closing) window->events_.closing(window->label_);  // may delete `window`
 }
@@ -220,10 +234,56 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) 
 }
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
     auto* window = static_cast<WebWindow*>(self);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        const char* uri = webkit_web_view_get_uri(view);
+        window->committed_uri_ = uri ? uri : "";
+    }
+    if (event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(view);
     if (window->events_.page_loaded) window->events_.page_loaded(window->label_, uri ? uri : "");
+}
+
+namespace {
+
+// One page call waiting for its answer; a call dropped unanswered still settles the page's promise.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    ~PendingReply() {
+        if (!answered_) answer(R"({"error":"The call was dropped"})");
+        webkit_script_message_reply_unref(reply_);
+        g_object_unref(context_);
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void answer(const std::string& text) {
+        if (answered_) return;
+        answered_ = true;
+        JSCValue* value = jsc_value_new_string(context_, text.c_str());
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    bool answered_ = false;
+};
+
+}  // namespace
+
+gboolean WebWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                      gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+    if (!jsc_value_is_string(message) || !window->events_.bridge_call) return TRUE;  // settles as dropped
+    g_autofree char* text = jsc_value_to_string(message);
+    window->events_.bridge_call(window->label_, window->committed_uri_, text,
+                                [pending](const std::string& answer) { pending->answer(answer); });
+    return TRUE;
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -19,6 +19,10 @@ struct WebWindowEvents {
     std::function<bool(const std::string& label)> close_requested;
     // The window is going away; its last state is still readable.
     std::function<void(const std::string& label)> closing;
+    // A call through the bridge from the top document; `answer` takes the reply's JSON text.
+    std::function<void(const std::string& label, const std::string& page_url, const std::string& message,
+                       std::function<void(const std::string& answer)> answer)>
+        bridge_call;
 };
 
 // One application window holding one web view.
@@ -34,6 +38,7 @@ public:
     GtkWindow* window() const { return window_; }
     WebKitWebView* web_view() const { return web_view_; }
 
+    void paint_background(const Rgb& color);
     void show();
     void hide();
     void focus();
@@ -56,12 +61,16 @@ private:
                                      gpointer);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
 
+    static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                      gpointer self);
+
     void build_title_bar(const WindowSpec& spec);
-    void paint_background(const Rgb& color);
 
     std::string label_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
+    WebKitUserContentManager* content_ = nullptr;  // owned by the web view
+    std::string committed_uri_;  // whose page may call the bridge
     WebWindowEvents events_;
     bool controlled_by_automation_ = false;
     GdkWindowState state_ = GdkWindowState(0);

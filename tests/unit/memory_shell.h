@@ -63,6 +63,60 @@ public:
     void apply_window_state(const std::string&, const WindowState&) override {}
     std::optional<MonitorSize> primary_monitor() const override { return monitor; }
 
+    // Bridge operations, recorded.
+    std::map<std::string, double> zoom;
+    std::map<std::string, Rgb> background;
+    std::vector<std::string> scripts;
+    std::vector<std::optional<std::string>> badges;
+    std::vector<std::string> opened;
+    std::optional<WindowStateFlags> saved_flags;
+    std::optional<int> exit_status;
+    bool dark = false;
+    bool fail_window_operations = false;
+
+    Status window_operation(const std::string& label, const std::string& what) {
+        if (fail_window_operations || !windows.count(label)) return Error{"refused"};
+        log.push_back(what + " " + label);
+        return std::nullopt;
+    }
+    Status set_zoom(const std::string& label, double factor) override {
+        if (auto error = window_operation(label, "zoom")) return error;
+        zoom[label] = factor;
+        return std::nullopt;
+    }
+    Status reload(const std::string& label) override { return window_operation(label, "reload"); }
+    Status step_history(const std::string& label, int step) override {
+        return window_operation(label, step < 0 ? "back" : "forward");
+    }
+    Status evaluate_script(const std::string& label, const std::string& script) override {
+        if (auto error = window_operation(label, "evaluate")) return error;
+        scripts.push_back(script);
+        return std::nullopt;
+    }
+    Status set_background_color(const std::string& label, const Rgb& color) override {
+        if (auto error = window_operation(label, "background")) return error;
+        background[label] = color;
+        return std::nullopt;
+    }
+    void set_dark(const std::string& label, bool on) override { dark = on, log.push_back("theme " + label); }
+    std::optional<bool> is_dark(const std::string&) const override { return dark; }
+    void request_close(const std::string& label) override { log.push_back("close " + label); }
+    void start_dragging(const std::string& label) override { log.push_back("drag " + label); }
+    void toggle_maximize(const std::string& label) override { log.push_back("toggle-maximize " + label); }
+    void maximize(const std::string& label) override { log.push_back("maximize " + label); }
+    void minimize(const std::string& label) override { log.push_back("minimize " + label); }
+    void set_resizable(const std::string& label, bool on) override {
+        log.push_back(std::string(on ? "resizable " : "fixed ") + label);
+    }
+    void print(const std::string& label) override { log.push_back("print " + label); }
+    void set_badge(const std::optional<std::string>& text) override { badges.push_back(text); }
+    Status open_external(const std::string& url) override {
+        opened.push_back(url);
+        return std::nullopt;
+    }
+    void save_window_state(WindowStateFlags flags) override { saved_flags = flags; }
+    void exit(int status) override { exit_status = status; }
+
     void post(std::function<void()> work) override { timers.push_back({now, std::move(work)}); }
     void run_after(std::chrono::milliseconds delay, std::function<void()> work) override {
         timers.push_back({now + delay, std::move(work)});

@@ -8,4 +8,9 @@ namespace kelo {
 inline constexpr int kPageModuleCount = 11;
 std::string_view page_module(int number);
 
+// The bridge: the page's side in the main world, the relay in the app's own world.
+std::string_view bridge_shim();
+std::string_view bridge_relay();
+inline constexpr const char* kBridgeWorld = "kelo";
+
 }  // namespace kelo

@@ -28,6 +28,10 @@ TitleBarStyle title_bar_style(const WindowConfig& entry) {
 
 std::vector<InitScript> init_scripts(const AppState& state, const WindowConfig& entry) {
     std::vector<InitScript> scripts;
+    if (state.manifest.global_bridge) {
+        scripts.push_back({std::string(bridge_shim()), false});
+        scripts.push_back({std::string(bridge_relay()), false, kBridgeWorld});
+    }
     scripts.push_back({"window.keloConfig = " + window_config_json(entry), true});
     auto add = [&](int module, bool all_frames) { scripts.push_back({std::string(page_module(module)), all_frames}); };
     add(1, true);

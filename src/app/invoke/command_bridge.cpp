@@ -1,0 +1,171 @@
+#include "app/invoke/command_bridge.h"
+
+#include <algorithm>
+
+#include "app/invoke/arguments.h"
+#include "app/window/session_state.h"
+#include "util/log.h"
+#include "util/url/url.h"
+
+namespace kelo {
+
+namespace {
+
+using nlohmann::json;
+
+template <class T>
+const Error* failed(const Result<T>& result) {
+    return std::get_if<Error>(&result);
+}
+
+bool opens_outside(const std::string& address) {
+    const auto url = Url::try_parse(address);
+    if (!url) return false;
+    const std::string& scheme = url->scheme();
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+}  // namespace
+
+CommandBridge::CommandBridge(Shell& shell, AppState& state, PermissionList& permissions)
+    : shell_(shell), state_(state), permissions_(permissions) {}
+
+void CommandBridge::handle(const std::string& label, const std::string& page_url, std::string_view message,
+                           Reply reply) {
+    const json call = json::parse(message, nullptr, false);
+    if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
+        reply(Error{"The bridge message is not a command call"});
+        return;
+    }
+    const std::string command = call["command"].get<std::string>();
+    if (!permissions_.allows(label, page_url, permission_for(command))) {
+        reply(Error{"Command " + command + " not allowed by ACL"});
+        return;
+    }
+    const auto args = call.find("args");
+    dispatch(command, args != call.end() ? *args : json::object(), label, reply);
+}
+
+void CommandBridge::show_badge(const DockBadge::Text& text) {
+    shell_.post([this, text] { shell_.set_badge(text); });
+}
+
+void CommandBridge::dispatch(const std::string& command, const json& object, const std::string& label,
+                             Reply& reply) {
+    const Arguments args(command, object);
+    if (command == "increment_dock_badge") {
+        show_badge(badge_.increment());
+        reply(json(nullptr));
+    } else if (command == "set_dock_badge") {
+        const auto count = args.optional_integer("count");
+        if (const auto* error = failed(count)) return reply(*error);
+        show_badge(badge_.set(std::get<std::optional<std::int64_t>>(count)));
+        reply(json(nullptr));
+    } else if (command == "set_dock_badge_label") {
+        const auto text = args.optional_text("label");
+        if (const auto* error = failed(text)) return reply(*error);
+        const auto shown = badge_.set_label(std::get<std::optional<std::string>>(text));
+        if (const auto* error = failed(shown)) return reply(*error);
+        show_badge(std::get<DockBadge::Text>(shown));
+        reply(json(nullptr));
+    } else if (command == "clear_dock_badge") {
+        show_badge(badge_.clear());
+        reply(json(nullptr));
+    } else if (command == "update_theme_mode") {
+        // A task: even its argument errors answer later.
+        shell_.post([this, object, reply = std::move(reply)] {
+            const auto mode = Arguments("update_theme_mode", object).text("mode");
+            if (const auto* error = failed(mode)) return reply(*error);
+            const bool dark = std::get<std::string>(mode) == "dark";
+            for (const std::string& window : shell_.window_labels()) shell_.set_dark(window, dark);
+            reply(json(nullptr));
+        });
+    } else if (command == "set_zoom") {
+        const auto percent = args.number("percent");
+        if (const auto* error = failed(percent)) return reply(*error);
+        const double factor = std::clamp(std::get<double>(percent) / 100.0, 0.3, 2.0);
+        if (auto error = shell_.set_zoom(label, factor)) return reply(Error{"Failed to set zoom: " + error->message});
+        reply(json(nullptr));
+    } else if (command == "webview_navigate") {
+        const auto action = args.text("action");
+        if (const auto* error = failed(action)) return reply(*error);
+        navigate(label, std::get<std::string>(action), reply);
+    } else if (command == "set_title_bar_color") {
+        const auto red = args.byte("red");
+        if (const auto* error = failed(red)) return reply(*error);
+        const auto green = args.byte("green");
+        if (const auto* error = failed(green)) return reply(*error);
+        const auto blue = args.byte("blue");
+        if (const auto* error = failed(blue)) return reply(*error);
+        const Rgb color{std::get<std::uint8_t>(red), std::get<std::uint8_t>(green), std::get<std::uint8_t>(blue)};
+        if (auto error = shell_.set_background_color(label, color))
+            return reply(Error{"Failed to set the title bar color: " + error->message});
+        remember_title_bar_color(state_.manifest, label, color);
+        reply(json(nullptr));
+    } else if (command == "quit_app") {
+        WindowStateFlags flags{.size = true, .position = true, .maximized = true, .visible = true, .decorations = true};
+        flags.fullscreen = !state_.config.windows.empty() && state_.first_window().fullscreen;
+        shell_.save_window_state(flags);
+        shell_.exit(0);
+        reply(json(nullptr));
+    } else if (command == "shell:open") {
+        const auto url = args.text("url");
+        if (const auto* error = failed(url)) return reply(*error);
+        const std::string& address = std::get<std::string>(url);
+        // Anything else could start a local program or open a local file.
+        if (!opens_outside(address)) return reply(Error{"Only http, https, mailto and tel addresses can be opened"});
+        if (auto error = shell_.open_external(address)) return reply(*error);
+        reply(json(nullptr));
+    } else if (command == "window:close") {
+        shell_.request_close(label);
+        reply(json(nullptr));
+    } else if (command == "window:set_fullscreen") {
+        const auto value = args.flag("value");
+        if (const auto* error = failed(value)) return reply(*error);
+        shell_.set_fullscreen(label, std::get<bool>(value));
+        reply(json(nullptr));
+    } else if (command == "window:is_fullscreen") {
+        reply(json(shell_.is_fullscreen(label).value_or(false)));
+    } else if (command == "window:start_dragging") {
+        shell_.start_dragging(label);
+        reply(json(nullptr));
+    } else if (command == "window:theme") {
+        reply(json(shell_.is_dark(label).value_or(false) ? "dark" : "light"));
+    } else if (command == "window:toggle_maximize") {
+        shell_.toggle_maximize(label);
+        reply(json(nullptr));
+    } else if (command == "window:set_resizable") {
+        const auto value = args.flag("value");
+        if (const auto* error = failed(value)) return reply(*error);
+        shell_.set_resizable(label, std::get<bool>(value));
+        reply(json(nullptr));
+    } else if (command == "window:maximize") {
+        shell_.maximize(label);
+        reply(json(nullptr));
+    } else if (command == "window:minimize") {
+        shell_.minimize(label);
+        reply(json(nullptr));
+    } else if (command == "webview:print") {
+        shell_.print(label);
+        reply(json(nullptr));
+    } else {
+        reply(Error{"Command " + command + " not found"});
+    }
+}
+
+void CommandBridge::navigate(const std::string& label, const std::string& action, Reply& reply) {
+    if (action == "reload") {
+        if (auto error = shell_.reload(label)) log_line("Failed to reload webview: " + error->message);
+    } else if (action == "back" || action == "forward") {
+        const bool back = action == "back";
+        if (shell_.step_history(label, back ? -1 : 1)) {
+            if (auto error = shell_.evaluate_script(label, back ? "window.history.back()" : "window.history.forward()"))
+                log_line("Failed to step webview history: " + error->message);
+        }
+    } else {
+        return reply(Error{"Unknown webview_navigate action '" + action + "' (expected reload|back|forward)"});
+    }
+    reply(json(nullptr));
+}
+
+}  // namespace kelo

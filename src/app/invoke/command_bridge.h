@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "app/invoke/dock_badge.h"
+#include "app/invoke/permissions.h"
+#include "lib/app_state.h"
+#include "lib/shell.h"
+#include "util/error.h"
+
+namespace kelo {
+
+// The answer to one call: a JSON value, or the text the page's promise rejects with.
+using Reply = std::function<void(Result<nlohmann::json>)>;
+
+// The native side of the bridge: checks who calls, builds the arguments, runs the command.
+class CommandBridge {
+public:
+    CommandBridge(Shell& shell, AppState& state, PermissionList& permissions);
+
+    // A call from the top document of the web view `label`, whose committed address is
+    // `page_url`; `message` is {"command": name, "args": {...}} as JSON text.
+    void handle(const std::string& label, const std::string& page_url, std::string_view message, Reply reply);
+
+private:
+    void dispatch(const std::string& command, const nlohmann::json& args, const std::string& label, Reply& reply);
+    void show_badge(const DockBadge::Text& text);
+    void navigate(const std::string& label, const std::string& action, Reply& reply);
+
+    Shell& shell_;
+    AppState& state_;
+    PermissionList& permissions_;
+    DockBadge badge_;
+};
+
+}  // namespace kelo
