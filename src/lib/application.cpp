@@ -6,6 +6,8 @@
 #include "app/window/new_windows.h"
 #include "app/window/session_state.h"
 #include "app/window/window_builder.h"
+#include "util/log.h"
+#include "util/url/url.h"
 
 namespace kelo {
 
@@ -83,8 +85,27 @@ void Application::on_bridge_call(const std::string& label, const std::string& pa
 }
 
 void Application::on_second_launch() {
-    visibility_.show_main_for_second_launch(startup_.multi_window,
-                                            [this] { open_new_window(shell_, *state_, visibility_); });
+    visibility_.show_main_for_second_launch(startup_.multi_window, [this] { open_new_window(); });
+}
+
+void Application::open_new_window() { kelo::open_new_window(shell_, *state_, visibility_); }
+
+std::optional<std::string> Application::on_new_window_request(const std::string& opener, const std::string& url) {
+    const auto parsed = Url::try_parse(url);
+    const bool blank = parsed && parsed->scheme() == "about" && parsed->pathname() == "blank";
+    if (state_->config.windows.empty() || !(state_->first_window().new_window || blank)) return std::nullopt;
+    const std::string label = next_window_label(*state_);
+    if (auto error = build_window(shell_, *state_,
+                                  {.start = url, .start_is_absolute = true, .label = label, .visible = true,
+                                   .opener = opener})) {
+        log_line("Failed to open requested window: " + error->message);
+        return std::nullopt;
+    }
+    visibility_.fullscreen_on_first_show(label);
+    const std::string host = parsed ? parsed->hostname() : "";
+    shell_.set_title(label, host.empty() ? url : host);
+    shell_.focus(label);
+    return label;
 }
 
 }  // namespace kelo

@@ -40,9 +40,12 @@ public:
     bool on_close_requested(const std::string& label);
     void on_exit();
     void on_second_launch();
+    // A page of `opener` asks for a new window at `url`: the new window's label, or nothing.
+    std::optional<std::string> on_new_window_request(const std::string& opener, const std::string& url);
     // A call through the bridge from the top document of `label`, whose committed address is `page_url`.
     void on_bridge_call(const std::string& label, const std::string& page_url, std::string_view message, Reply reply);
 
+    void open_new_window();
     const StartupValues& startup() const { return startup_; }
     Visibility& visibility() { return visibility_; }
     AppState& state() { return *state_; }

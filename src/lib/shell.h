@@ -61,6 +61,7 @@ public:
     virtual void set_resizable(const std::string& label, bool resizable) = 0;
     virtual void print(const std::string& label) = 0;
     // The launcher's badge for the app; absent clears it.
+    virtual void set_title(const std::string& label, const std::string& title) = 0;
     virtual void set_badge(const std::optional<std::string>& text) = 0;
     // Opens an address in the desktop's default application for it.
     virtual Status open_external(const std::string& url) = 0;

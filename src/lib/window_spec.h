@@ -48,6 +48,9 @@ struct WindowSpec {
     bool dark = false;
     std::optional<Rgb> background;
     std::vector<InitScript> scripts;
+    // A popup: the web view asked for by this window's page, which loads it itself and
+    // keeps the page's window.open() object pointing at it.
+    std::optional<std::string> opener;
 };
 
 }  // namespace kelo

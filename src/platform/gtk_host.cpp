@@ -173,8 +173,16 @@ Status GtkHost::create_window(const WindowSpec& spec) {
                     answer(reply.dump());
                 });
             },
+        .new_window = [this](const std::string& opener, const std::string& url) -> WebKitWebView* {
+            const auto label = application_->on_new_window_request(opener, url);
+            WebWindow* popup = label ? find(*label) : nullptr;
+            return popup ? popup->web_view() : nullptr;
+        },
     };
-    auto window = std::make_unique<WebWindow>(gtk_application_, web_context_, spec, automation_, std::move(events));
+    WebWindow* opener = spec.opener ? find(*spec.opener) : nullptr;
+    if (spec.opener && !opener) return Error{"the window that asked for it is gone"};
+    auto window = std::make_unique<WebWindow>(gtk_application_, web_context_, opener ? opener->web_view() : nullptr,
+                                              spec, automation_, std::move(events));
     window->apply_state(window_states_.restorable(spec.label, options_.restore_flags));
     creation_order_.push_back(spec.label);
     windows_.emplace(spec.label, std::move(window));
@@ -337,6 +345,10 @@ void GtkHost::print(const std::string& label) {
     WebKitPrintOperation* operation = webkit_print_operation_new(window->web_view());
     webkit_print_operation_run_dialog(operation, window->window());
     g_object_unref(operation);
+}
+
+void GtkHost::set_title(const std::string& label, const std::string& title) {
+    if (auto* window = find(label)) gtk_window_set_title(window->window(), title.c_str());
 }
 
 void GtkHost::set_badge(const std::optional<std::string>& text) {

@@ -53,6 +53,7 @@ public:
     void minimize(const std::string& label) override;
     void set_resizable(const std::string& label, bool resizable) override;
     void print(const std::string& label) override;
+    void set_title(const std::string& label, const std::string& title) override;
     void set_badge(const std::optional<std::string>& text) override;
     Status open_external(const std::string& url) override;
     void save_window_state(WindowStateFlags flags) override;

@@ -40,8 +40,8 @@ WebKitSettings* settings_for(const WindowSpec& spec) {
 
 }  // namespace
 
-WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, const WindowSpec& spec,
-                     bool controlled_by_automation, WebWindowEvents events)
+WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related,
+                     const WindowSpec& spec, bool controlled_by_automation, WebWindowEvents events)
     : label_(spec.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     content_ = content;
@@ -62,9 +62,16 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, con
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "kelo", kBridgeWorld);
     g_signal_connect(content, "script-message-with-reply-received::kelo", G_CALLBACK(on_bridge_message), this);
     WebKitSettings* settings = settings_for(spec);
-    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                             content, "settings", settings, "is-controlled-by-automation",
-                                             controlled_by_automation, nullptr));
+    // A popup shares its opener's process and session, so window.open() gets a live object,
+    // but has its own scripts and message handler.
+    web_view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                       "user-content-manager", content, "settings", settings,
+                                                       "is-controlled-by-automation", controlled_by_automation,
+                                                       nullptr))
+                        : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                       "user-content-manager", content, "settings", settings,
+                                                       "is-controlled-by-automation", controlled_by_automation,
+                                                       nullptr));
     g_object_unref(settings);
     g_object_unref(content);
 
@@ -87,8 +94,9 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, con
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
+    g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
 
-    webkit_web_view_load_uri(web_view_, spec.start_url.c_str());
+    if (!related) webkit_web_view_load_uri(web_view_, spec.start_url.c_str());  // a popup loads what was asked
 }
 
 void WebWindow::build_title_bar(const WindowSpec& spec) {
@@ -209,6 +217,14 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     g_signal_handlers_disconnect_by_data(window->content_, window);
     window->destroying_ = true;
     if (window->events_.closing) window->events_.closing(window->label_);  // may delete `window`
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    if (!window->events_.new_window) return nullptr;
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    WebKitWebView* popup = window->events_.new_window(window->label_, uri ? uri : "about:blank");
+    return popup ? GTK_WIDGET(popup) : nullptr;
 }
 
 void WebWindow::on_web_view_close(WebKitWebView*, gpointer self) {

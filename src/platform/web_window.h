@@ -23,12 +23,15 @@ struct WebWindowEvents {
     std::function<void(const std::string& label, const std::string& page_url, const std::string& message,
                        std::function<void(const std::string& answer)> answer)>
         bridge_call;
+    // The page asks for a new window at `url`: the web view to give it, or none.
+    std::function<WebKitWebView*(const std::string& opener, const std::string& url)> new_window;
 };
 
 // One application window holding one web view.
 class WebWindow {
 public:
-    WebWindow(GtkApplication* application, WebKitWebContext* context, const WindowSpec& spec,
+    // With `related`, the view is the popup that web view's page asked for.
+    WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related, const WindowSpec& spec,
               bool controlled_by_automation, WebWindowEvents events);
     ~WebWindow();
     WebWindow(const WebWindow&) = delete;
@@ -56,6 +59,7 @@ private:
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void on_web_view_close(WebKitWebView*, gpointer self);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer);

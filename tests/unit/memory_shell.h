@@ -110,6 +110,9 @@ public:
     }
     void print(const std::string& label) override { log.push_back("print " + label); }
     void set_badge(const std::optional<std::string>& text) override { badges.push_back(text); }
+    void set_title(const std::string& label, const std::string& title) override {
+        if (auto* w = find(label)) w->spec.title = title;
+    }
     Status open_external(const std::string& url) override {
         opened.push_back(url);
         return std::nullopt;

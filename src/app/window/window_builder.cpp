@@ -82,6 +82,7 @@ Result<WindowSpec> window_spec(const AppState& state, const WindowRequest& reque
     spec.dark = entry.dark_mode;
     if (main && spec.title_bar == TitleBarStyle::Transparent) spec.background = read_title_bar_color(state.manifest);
     spec.scripts = init_scripts(state, entry);
+    spec.opener = request.opener;
     return spec;
 }
 

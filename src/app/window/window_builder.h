@@ -16,6 +16,7 @@ struct WindowRequest {
     bool start_is_absolute = false;
     std::string label;
     bool visible = false;
+    std::optional<std::string> opener;  // the window whose page asked for this popup
 };
 
 inline constexpr const char* kMainLabel = "kelo";

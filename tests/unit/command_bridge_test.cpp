@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include "app/config/config_parser.h"
+#include "app/invoke/command_bridge.h"
+#include "app/window/session_files.h"
+#include "config_test_documents.h"
+#include "memory_shell.h"
+#include "temp_home.h"
+
+namespace kelo {
+namespace {
+
+using nlohmann::json;
+
+struct Bridge {
+    test::TempHome home;
+    test::MemoryShell shell;
+    AppState state;
+    PermissionList permissions;
+    CommandBridge bridge{shell, state, permissions};
+
+    explicit Bridge(const std::string& window_extra = "") {
+        state.config = std::get<KeloConfig>(parse_kelo_config(test::minimal_config(window_extra)));
+        state.manifest.identifier = "org.example.test";
+        permissions.add(Grant{.capability = std::get<Capability>(parse_capability(capability_document()))});
+        EXPECT_FALSE(grant_configured_origins(permissions, state.config));
+        for (const char* label : {"kelo", "kelo-3", "viewer"}) shell.create_window({.label = label});
+    }
+
+    // The answer as text: the JSON value, or "reject: <text>".
+    std::string call(const std::string& command, const json& args = json::object(), const std::string& label = "kelo",
+                     const std::string& page = "https://example.com/inbox") {
+        std::string answer = "(no answer)";
+        bridge.handle(label, page, json{{"command", command}, {"args", args}}.dump(), [&](Result<json> result) {
+            const auto* error = std::get_if<Error>(&result);
+            answer = error ? "reject: " + error->message : std::get<json>(result).dump();
+        });
+        shell.advance();
+        return answer;
+    }
+};
+
+TEST(Permissions, LabelsAndOrigins) {
+    Bridge b;
+    const struct {
+        const char* label;
+        const char* page;
+        bool allowed;
+    } cases[] = {
+        {"kelo", "https://example.com/", true},
+        {"kelo-3", "https://example.com/deep/path?q#f", true},
+        {"kelo", "kelo://localhost/index.html", true},
+        {"viewer", "https://example.com/", false},
+        {"kelo", "https://evil.example/", false},
+        {"kelo", "http://example.com/", false},
+        {"kelo", "https://example.com:8443/", false},
+        {"kelo", "about:blank", false},
+        {"kelo", "kelo://elsewhere/index.html", false},
+        {"kelox", "https://example.com/", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(b.permissions.allows(c.label, c.page, "allow-set-zoom"), c.allowed) << c.label << " " << c.page;
+    }
+    EXPECT_EQ(b.call("download_file", json::object(), "viewer"), "reject: Command download_file not allowed by ACL");
+    EXPECT_EQ(b.call("made_up"), "reject: Command made_up not allowed by ACL");
+    EXPECT_EQ(b.call("set_zoom", {{"percent", 110}}, "kelo", "https://evil.example/"),
+              "reject: Command set_zoom not allowed by ACL");
+}
+
+TEST(Permissions, ConfiguredOrigins) {
+    const struct {
+        std::string windows;
+        std::string outcome;  // the patterns joined by spaces, or the error
+    } cases[] = {
+        {test::window_entry(), "https://example.com/*"},
+        {test::window_entry() + "," + test::window_entry("", "https://example.com:8443/a"),
+         "https://example.com/* https://example.com:8443/*"},
+        {test::window_entry() + "," + test::window_entry("", "https://example.com/other"), "https://example.com/*"},
+        {test::window_entry(R"(,"url_type":"local")", "index.html"), ""},
+        {test::window_entry("", "http://[::1]:8080/"), "http://[\\:\\:1]:8080/*"},
+        {test::window_entry("", "ftp://example.com/"), "Remote IPC requires a literal HTTP or HTTPS origin"},
+        {test::window_entry("", "https://exa*mple.com/"), "Remote IPC requires a literal HTTP or HTTPS origin"},
+        {test::window_entry("", "mailto:someone@example.com"), "Remote IPC requires a hostname"},
+        {test::window_entry("", "not a url"), "relative URL without a base"},
+    };
+    for (const auto& c : cases) {
+        const auto config = std::get<KeloConfig>(parse_kelo_config(test::config_with_windows(c.windows)));
+        const auto patterns = configured_origin_patterns(config);
+        std::string outcome;
+        if (const auto* error = std::get_if<Error>(&patterns)) {
+            outcome = error->message;
+        } else {
+            for (const auto& pattern : std::get<std::vector<std::string>>(patterns))
+                outcome += (outcome.empty() ? "" : " ") + pattern;
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.windows;
+    }
+}
+
+TEST(Dispatch, ArgumentErrors) {
+    Bridge b;
+    const struct {
+        const char* command;
+        json args;
+        const char* answer;
+    } cases[] = {
+        {"set_zoom", json::object(), "reject: command set_zoom missing required key percent"},
+        {"set_zoom", {{"percent", "120"}},
+         "reject: invalid args `percent` for command `set_zoom`: invalid type: string \"120\", expected a number"},
+        {"set_zoom", {{"percent", nullptr}},
+         "reject: invalid args `percent` for command `set_zoom`: invalid type: null, expected a number"},
+        {"set_title_bar_color", {{"red", 256}, {"green", 0}, {"blue", 0}},
+         "reject: invalid args `red` for command `set_title_bar_color`: invalid value: integer `256`, expected an "
+         "integer from 0 to 255"},
+        {"set_title_bar_color", {{"red", -1}, {"green", "x"}},
+         "reject: invalid args `red` for command `set_title_bar_color`: invalid value: integer `-1`, expected an "
+         "integer from 0 to 255"},
+        {"set_title_bar_color", {{"red", 1}, {"blue", 2}}, "reject: command set_title_bar_color missing required key green"},
+        {"set_dock_badge", {{"count", 1.5}},
+         "reject: invalid args `count` for command `set_dock_badge`: invalid type: floating point `1.5`, expected a "
+         "signed 64-bit integer"},
+        {"set_dock_badge", {{"count", nullptr}}, "null"},
+        {"set_dock_badge", json::object(), "null"},
+        {"set_dock_badge_label", {{"label", 5}},
+         "reject: invalid args `label` for command `set_dock_badge_label`: invalid type: integer `5`, expected a string"},
+        {"webview_navigate", {{"action", "Back"}},
+         "reject: Unknown webview_navigate action 'Back' (expected reload|back|forward)"},
+        {"update_theme_mode", json::object(), "reject: command update_theme_mode missing required key mode"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(b.call(c.command, c.args), c.answer) << c.command << " " << c.args.dump();
+}
+
+TEST(Dispatch, MalformedMessagesAreRejected) {
+    Bridge b;
+    for (const char* message : {"", "[]", "{", R"({"command":5})", R"({"args":{}})", "null"}) {
+        std::string answer;
+        b.bridge.handle("kelo", "https://example.com/", message, [&](Result<json> result) {
+            answer = std::holds_alternative<Error>(result) ? std::get<Error>(result).message : "accepted";
+        });
+        EXPECT_EQ(answer, "The bridge message is not a command call") << message;
+    }
+    // Arguments that are not an object read as absent keys.
+    EXPECT_EQ(b.call("set_zoom", json::array({1})), "reject: command set_zoom missing required key percent");
+}
+
+TEST(DockBadge, CountAndLabelRules) {
+    Bridge b;
+    auto last = [&] { return b.shell.badges.back().value_or("(none)"); };
+    EXPECT_EQ(b.call("increment_dock_badge"), "null");
+    EXPECT_EQ(last(), "1");
+    b.call("set_dock_badge", {{"count", 99999}});
+    b.call("increment_dock_badge");
+    EXPECT_EQ(last(), "99999");
+    b.call("set_dock_badge", {{"count", 42}});
+    EXPECT_EQ(last(), "42");
+    b.call("set_dock_badge", {{"count", 100000}});
+    EXPECT_EQ(last(), "(none)");
+    b.call("increment_dock_badge");
+    EXPECT_EQ(last(), "1");
+    b.call("set_dock_badge", {{"count", -3}});
+    EXPECT_EQ(last(), "(none)");
+    b.call("set_dock_badge_label", {{"label", "  \xE2\x80\xA2 \t"}});  // a bullet between spaces
+    EXPECT_EQ(last(), "\xE2\x80\xA2");
+    b.call("increment_dock_badge");
+    EXPECT_EQ(last(), "1");  // the label reset the count
+    const std::size_t shown = b.shell.badges.size();
+    EXPECT_EQ(b.call("set_dock_badge_label", {{"label", "abcdefghijklmnopq"}}),
+              "reject: Badge label must be 16 characters or fewer");
+    EXPECT_EQ(b.shell.badges.size(), shown);  // unchanged
+    std::string emoji;
+    for (int i = 0; i < 16; ++i) emoji += "\xF0\x9F\x98\x80";
+    EXPECT_EQ(b.call("set_dock_badge_label", {{"label", emoji}}), "null");
+    EXPECT_EQ(last(), emoji);
+    b.call("set_dock_badge_label", {{"label", "   "}});
+    EXPECT_EQ(last(), "(none)");
+    b.call("set_dock_badge_label", json::object());
+    EXPECT_EQ(last(), "(none)");
+    b.call("set_dock_badge", {{"count", 7}});
+    b.call("clear_dock_badge");
+    EXPECT_EQ(last(), "(none)");
+}
+
+TEST(WindowCommands, ZoomNavigationThemeAndColour) {
+    Bridge b;
+    const std::pair<double, double> zooms[] = {{20, 0.3}, {250, 2.0}, {110, 1.1}};
+    for (const auto& [percent, factor] : zooms) {
+        b.call("set_zoom", {{"percent", percent}}, "kelo-3");
+        EXPECT_DOUBLE_EQ(b.shell.zoom["kelo-3"], factor);
+    }
+    EXPECT_FALSE(b.shell.zoom.count("kelo"));
+
+    EXPECT_EQ(b.call("webview_navigate", {{"action", "back"}}), "null");
+    EXPECT_EQ(b.shell.log.back(), "back kelo");
+    b.shell.fail_window_operations = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b.call("webview_navigate", {{"action", "reload"}}), "null");
+    EXPECT_EQ(b.call("webview_navigate", {{"action", "forward"}}), "null");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Kelo] Failed to reload webview: refused\n[Kelo] Failed to step webview history: refused\n");
+    EXPECT_EQ(b.call("set_zoom", {{"percent", 100}}), "reject: Failed to set zoom: refused");
+    EXPECT_EQ(b.call("set_title_bar_color", {{"red", 1}, {"green", 2}, {"blue", 3}}),
+              "reject: Failed to set the title bar color: refused");
+    b.shell.fail_window_operations = false;
+
+    EXPECT_EQ(b.call("update_theme_mode", {{"mode", "dark"}}), "null");
+    EXPECT_TRUE(b.shell.dark);
+    b.call("update_theme_mode", {{"mode", "Dark"}});
+    EXPECT_FALSE(b.shell.dark);
+
+    const auto stored = [&] {
+        auto text = read_text_file(b.home.data("org.example.test") / kTitleBarColorFile);
+        return std::get<std::optional<std::string>>(text);
+    };
+    b.call("set_title_bar_color", {{"red", 9}, {"green", 9}, {"blue", 9}}, "kelo-3");
+    EXPECT_EQ(b.shell.background["kelo-3"], (Rgb{9, 9, 9}));
+    EXPECT_EQ(stored(), std::nullopt);
+    b.call("set_title_bar_color", {{"red", 32}, {"green", 33}, {"blue", 36}});
+    EXPECT_EQ(stored(), "32,33,36");
+}
+
+TEST(WindowCommands, QuitSavesStateWithTheRightFlags) {
+    for (const bool fullscreen : {false, true}) {
+        Bridge b(fullscreen ? R"(,"fullscreen":true)" : "");
+        EXPECT_EQ(b.call("quit_app"), "null");
+        ASSERT_TRUE(b.shell.saved_flags);
+        EXPECT_TRUE(b.shell.saved_flags->size && b.shell.saved_flags->position && b.shell.saved_flags->maximized &&
+                    b.shell.saved_flags->visible && b.shell.saved_flags->decorations);
+        EXPECT_EQ(b.shell.saved_flags->fullscreen, fullscreen);
+        EXPECT_EQ(b.shell.exit_status, 0);
+    }
+}
+
+TEST(BridgeOperations, WindowObjectAndOpener) {
+    Bridge b;
+    EXPECT_EQ(b.call("window:set_fullscreen", {{"value", true}}, "kelo-3"), "null");
+    EXPECT_EQ(b.call("window:is_fullscreen", json::object(), "kelo-3"), "true");
+    EXPECT_EQ(b.call("window:theme"), "\"light\"");
+    b.call("window:minimize");
+    EXPECT_EQ(b.shell.log.back(), "minimize kelo");
+    for (const char* address : {"https://example.org/", "mailto:a@example.org", "tel:+123", "http://x.example/"})
+        EXPECT_EQ(b.call("shell:open", {{"url", address}}), "null") << address;
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/bin/sh", ""})
+        EXPECT_EQ(b.call("shell:open", {{"url", address}}),
+                  "reject: Only http, https, mailto and tel addresses can be opened")
+            << address;
+    EXPECT_EQ(b.shell.opened.size(), 4u);
+}
+
+}  // namespace
+}  // namespace kelo
