@@ -164,9 +164,17 @@ Status GtkHost::create_window(const WindowSpec& spec) {
                 std::erase(creation_order_, label);
             },
         .bridge_call =
-            [this](const std::string& label, const std::string& page_url, const std::string& message,
-                   std::function<void(const std::string&)> answer) {
-                application_->on_bridge_call(label, page_url, message, [answer](Result<nlohmann::json> result) {
+            [this](const std::string& message, std::function<void(const std::string&)> answer) {
+                // The caller is the window whose token the message carries, whichever channel it came by.
+                const auto call = nlohmann::json::parse(message, nullptr, false);
+                const auto token = call.is_object() ? call.find("window") : call.end();
+                const WebWindow* caller = nullptr;
+                if (token != call.end() && token->is_string())
+                    for (const auto& [label, window] : windows_)
+                        if (window->bridge_token() == token->get<std::string>()) caller = window.get();
+                const std::string label = caller ? caller->label() : "";
+                const std::string page = caller ? caller->committed_uri() : "";
+                application_->on_bridge_call(label, page, message, [answer](Result<nlohmann::json> result) {
                     const auto* error = std::get_if<Error>(&result);
                     const nlohmann::json reply = error ? nlohmann::json{{"error", error->message}}
                                                        : nlohmann::json{{"value", std::get<nlohmann::json>(result)}};

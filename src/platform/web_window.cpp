@@ -1,9 +1,12 @@
 #include "platform/web_window.h"
 
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "app/window/page_modules.h"
+#include "util/json/json_writer.h"
 
 namespace kelo::platform {
 
@@ -15,6 +18,13 @@ GdkRGBA to_gdk(const Rgb& color) {
 
 // Without a GPU, WebKit's GL compositing runs in software: a third more memory and a
 // slower start for no visible gain, so such machines draw without it.
+std::string random_token() {
+    std::random_device source;
+    char text[33];
+    for (int i = 0; i < 4; ++i) std::snprintf(text + 8 * i, 9, "%08x", static_cast<unsigned>(source()));
+    return std::string(text, 32);
+}
+
 bool has_gpu() {
     static const bool found = [] {
         GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
@@ -42,7 +52,8 @@ WebKitSettings* settings_for(const WindowSpec& spec) {
 
 WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related,
                      const WindowSpec& spec, bool controlled_by_automation, WebWindowEvents events)
-    : label_(spec.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation) {
+    : label_(spec.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation),
+      bridge_token_(random_token()) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     content_ = content;
     for (const InitScript& script : spec.scripts) {
@@ -254,6 +265,10 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     if (event == WEBKIT_LOAD_COMMITTED) {
         const char* uri = webkit_web_view_get_uri(view);
         window->committed_uri_ = uri ? uri : "";
+        // Evaluated in this view's own top document, where the page cannot read it.
+        const std::string identify = "__keloIdentify(" + json_string(window->bridge_token_) + ")";
+        webkit_web_view_evaluate_javascript(view, identify.c_str(), -1, kBridgeWorld, nullptr, nullptr, nullptr,
+                                            nullptr);
     }
     if (event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(view);
@@ -297,8 +312,7 @@ gboolean WebWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* messa
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
     if (!jsc_value_is_string(message) || !window->events_.bridge_call) return TRUE;  // settles as dropped
     g_autofree char* text = jsc_value_to_string(message);
-    window->events_.bridge_call(window->label_, window->committed_uri_, text,
-                                [pending](const std::string& answer) { pending->answer(answer); });
+    window->events_.bridge_call(text, [pending](const std::string& answer) { pending->answer(answer); });
     return TRUE;
 }
 

@@ -19,10 +19,8 @@ struct WebWindowEvents {
     std::function<bool(const std::string& label)> close_requested;
     // The window is going away; its last state is still readable.
     std::function<void(const std::string& label)> closing;
-    // A call through the bridge from the top document; `answer` takes the reply's JSON text.
-    std::function<void(const std::string& label, const std::string& page_url, const std::string& message,
-                       std::function<void(const std::string& answer)> answer)>
-        bridge_call;
+    // A call through the bridge, naming its window by token; `answer` takes the reply's JSON text.
+    std::function<void(const std::string& message, std::function<void(const std::string& answer)> answer)> bridge_call;
     // The page asks for a new window at `url`: the web view to give it, or none.
     std::function<WebKitWebView*(const std::string& opener, const std::string& url)> new_window;
 };
@@ -38,6 +36,9 @@ public:
     WebWindow& operator=(const WebWindow&) = delete;
 
     const std::string& label() const { return label_; }
+    // The secret by which this window's top document names itself on the bridge.
+    const std::string& bridge_token() const { return bridge_token_; }
+    const std::string& committed_uri() const { return committed_uri_; }
     GtkWindow* window() const { return window_; }
     WebKitWebView* web_view() const { return web_view_; }
 
@@ -77,6 +78,7 @@ private:
     std::string committed_uri_;  // whose page may call the bridge
     WebWindowEvents events_;
     bool controlled_by_automation_ = false;
+    std::string bridge_token_;
     GdkWindowState state_ = GdkWindowState(0);
     // Size and place while not maximized or fullscreen, so a restore brings back the normal frame.
     int normal_x_ = 0, normal_y_ = 0, normal_width_ = 0, normal_height_ = 0;

@@ -197,7 +197,8 @@ class WebDriver:
     def __init__(self, desktop, variant):
         self.port = free_port()
         self.driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port, "--host=127.0.0.1"],
-                                       env=desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                       env=desktop.env, stdout=subprocess.DEVNULL,
+                                       stderr=open(os.environ.get("KELO_DRIVER_LOG", os.devnull), "ab"))
         wait_for(self._driver_ready, what="WebKitWebDriver")
         capabilities = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": app_binary(variant), "args": ["--automation"]}}}}

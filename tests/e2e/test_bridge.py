@@ -1,0 +1,162 @@
+"""Pages calling the app through the bridge, in the real engine."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from harness import Desktop, PageServer, WebDriver, wait_for
+
+PORT = 8741
+BASE = "http://127.0.0.1:%d/" % PORT
+IDENTIFIER = "org.kelo.e2e"
+
+CALL = """
+const [command, args] = arguments;
+return window.__KELO__.invoke(command, args).then(v => ({ok: v}), e => ({rejected: e}));
+"""
+
+
+class Bridge(unittest.TestCase):
+    variant = "basic"
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
+        self.server = PageServer(PORT)
+        self.addCleanup(self.server.stop)
+        self.driver = WebDriver(self.desktop, self.variant)
+        self.addCleanup(self.driver.close)
+
+    def call(self, command, args=None):
+        return self.driver.execute(CALL, command, args if args is not None else {})
+
+
+class Commands(Bridge):
+    def test_answers_and_rejections(self):
+        cases = [
+            ("set_zoom", {"percent": "120"}, {"rejected": "invalid args `percent` for command `set_zoom`: "
+                                                          "invalid type: string \"120\", expected a number"}),
+            ("webview_navigate", {"action": "Back"},
+             {"rejected": "Unknown webview_navigate action 'Back' (expected reload|back|forward)"}),
+            ("set_dock_badge_label", {"label": "abcdefghijklmnopq"},
+             {"rejected": "Badge label must be 16 characters or fewer"}),
+            ("set_title_bar_color", {"red": 256, "green": 0, "blue": 0},
+             {"rejected": "invalid args `red` for command `set_title_bar_color`: invalid value: integer `256`, "
+                          "expected an integer from 0 to 255"}),
+            ("no_such_command", {}, {"rejected": "Command no_such_command not allowed by ACL"}),
+            ("increment_dock_badge", {}, {"ok": None}),
+            ("set_dock_badge", {}, {"ok": None}),
+            ("clear_dock_badge", {}, {"ok": None}),
+        ]
+        for command, args, answer in cases:
+            with self.subTest(command):
+                self.assertEqual(self.call(command, args), answer)
+
+    def test_zoom_theme_and_history(self):
+        width = self.driver.execute("return innerWidth")
+        self.assertEqual(self.call("set_zoom", {"percent": 250}), {"ok": None})  # clamped to 200 %
+        wait_for(lambda: abs(self.driver.execute("return innerWidth") - width / 2) <= 1, what="the page at 200 %")
+
+        self.assertEqual(self.call("update_theme_mode", {"mode": "dark"}), {"ok": None})
+        self.assertTrue(self.driver.execute("return matchMedia('(prefers-color-scheme: dark)').matches"))
+        self.assertEqual(self.driver.execute("return window.__KELO__.window.theme()"), "dark")
+        self.call("update_theme_mode", {"mode": "Dark"})
+        self.assertFalse(self.driver.execute("return matchMedia('(prefers-color-scheme: dark)').matches"))
+
+        self.driver.navigate(BASE + "second.html")
+        self.assertEqual(self.call("webview_navigate", {"action": "back"}), {"ok": None})
+        wait_for(lambda: self.driver.url() == BASE + "index.html", what="the step back")
+
+    def test_the_badge_reaches_the_session_bus(self):
+        monitor = subprocess.Popen(["dbus-monitor", "--session", "interface='com.canonical.Unity.LauncherEntry'"],
+                                   env=self.desktop.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(monitor.kill)
+        time.sleep(0.3)
+        self.call("set_dock_badge", {"count": 42})
+        self.call("set_dock_badge_label", {"label": " \u2022 "})
+        time.sleep(0.5)
+        monitor.kill()
+        output = monitor.communicate()[0]
+        self.assertIn("application://%s.desktop" % IDENTIFIER, output)
+        self.assertIn("int64 42", output)
+        self.assertIn('"urgent"', output)
+
+    def test_quit_saves_the_window_state_and_exits(self):
+        pid = wait_for(self.driver.app_pid, what="the app")
+        # The app may be gone before its answer reaches the page, so nobody waits for it.
+        self.driver.execute("setTimeout(() => window.__KELO__.invoke('quit_app'), 300); return true")
+        wait_for(lambda: not os.path.exists("/proc/%d/status" % pid) or
+                 "zombie" in open("/proc/%d/status" % pid).read(), what="the app to exit")
+        self.assertTrue(os.path.exists(self.desktop.data_file(IDENTIFIER, "window-state.json")))
+
+
+class Origins(Bridge):
+    def test_another_origin_is_refused(self):
+        self.driver.navigate("http://localhost:%d/index.html" % PORT)
+        self.assertEqual(self.call("set_zoom", {"percent": 100}),
+                         {"rejected": "Command set_zoom not allowed by ACL"})
+
+    def test_a_subframe_cannot_reach_the_native_side(self):
+        self.driver.navigate(BASE + "frames.html")
+        frame = self.driver.call("POST", "/element", {"using": "css selector", "value": "#other"})
+        self.driver.call("POST", "/frame", {"id": frame})
+        self.assertEqual(self.driver.execute("return location.host"), "localhost:%d" % PORT)
+        reach = self.driver.execute("""
+            const direct = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelo;
+            let parentBridge;
+            try { parentBridge = typeof parent.__KELO__; } catch (e) { parentBridge = e.name; }
+            return {direct: typeof direct, own: typeof window.__KELO__, parentBridge};
+        """)
+        self.assertEqual(reach, {"direct": "undefined", "own": "undefined", "parentBridge": "SecurityError"})
+        # Forged calls on its own document reach nothing: no answer ever comes.
+        answered = self.driver.execute("""
+            return new Promise(resolve => {
+                document.addEventListener("kelo:reply", () => resolve(true));
+                document.dispatchEvent(new CustomEvent("kelo:invoke",
+                    {detail: JSON.stringify({id: 1, command: "quit_app", args: {}})}));
+                setTimeout(() => resolve(false), 500);
+            });
+        """)
+        self.assertFalse(answered)
+        self.assertTrue(self.driver.app_pid())
+
+
+class Popups(Bridge):
+    variant = "popups"
+
+    def test_a_blank_popup_is_a_live_window_object(self):
+        title = self.driver.execute("""
+            window.popup = window.open("about:blank");
+            window.popup.document.write("<title>written by the opener</title>");
+            return window.popup.document.title;
+        """)
+        self.assertEqual(title, "written by the opener")
+        wait_for(lambda: len(self.driver.handles()) == 2, what="the popup's handle")
+        self.assertIn("about:blank", self.desktop.x("wmctrl", "-l"))
+
+    def test_a_site_window_may_call_commands_and_labels_outlive_closed_windows(self):
+        for round in range(2):  # the second one opens after the first has closed
+            self.driver.execute("window.site = window.open(arguments[0])", BASE + "second.html")
+            handle = wait_for(lambda: [h for h in self.driver.handles() if h != self.driver.main_handle],
+                              what="the new window")[0]
+            self.driver.call("POST", "/window", {"handle": handle})
+            wait_for(lambda: self.driver.url() == BASE + "second.html", what="the site page in the new window")
+            self.assertEqual(self.call("set_zoom", {"percent": 110}), {"ok": None})
+            self.assertEqual(self.call("set_title_bar_color", {"red": 1, "green": 2, "blue": 3}), {"ok": None})
+            self.driver.call("POST", "/window", {"handle": self.driver.main_handle})
+            self.driver.execute("window.site.close()")
+            wait_for(lambda: len(self.driver.handles()) == 1, what="the window to close")
+        # A further window's colour is never remembered.
+        self.assertFalse(os.path.exists(self.desktop.data_file(IDENTIFIER, "title-bar-color.txt")))
+
+    def test_the_main_window_remembers_its_colour(self):
+        self.assertEqual(self.call("set_title_bar_color", {"red": 200, "green": 30, "blue": 40}), {"ok": None})
+        with open(self.desktop.data_file(IDENTIFIER, "title-bar-color.txt")) as f:
+            self.assertEqual(f.read(), "200,30,40")
+        # The transparent bar takes the colour at once.
+        wait_for(lambda: self.desktop.pixel(640, 12) == "#c81e28", what="the bar in the page's colour")
+
+
+if __name__ == "__main__":
+    unittest.main()
