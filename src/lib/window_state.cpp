@@ -45,9 +45,10 @@ void WindowStateStore::load() {
     if (!in) return;
     const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
     if (!document.is_object()) return;
-    for (const auto& [label, saved] : document.items()) {
+    for (const auto& item : document.items()) {
+        const nlohmann::json& saved = item.value();
         if (!saved.is_object()) continue;
-        WindowState& state = states_[label];
+        WindowState& state = states_[item.key()];
         for_each_member([&](const auto& member) {
             const auto found = saved.find(member.key);
             if (found == saved.end()) return;
@@ -77,8 +78,9 @@ void WindowStateStore::update(const std::string& label, const WindowState& curre
 
 std::optional<std::string> WindowStateStore::save() const {
     nlohmann::json document = nlohmann::json::object();
-    for (const auto& [label, state] : states_) {
-        nlohmann::json& saved = document[label] = nlohmann::json::object();
+    for (const auto& entry : states_) {
+        const WindowState& state = entry.second;
+        nlohmann::json& saved = document[entry.first] = nlohmann::json::object();
         for_each_member([&](const auto& member) {
             if (state.*member.field) saved[member.key] = *(state.*member.field);
         });

@@ -12,8 +12,6 @@ std::string_view capability_json();  // generated from capability.json
 
 namespace {
 
-constexpr std::string_view kOwnContentOrigin = "kelo://localhost";
-
 // Shell-style '*' globbing, as web-view label patterns use it.
 bool glob_matches(std::string_view pattern, std::string_view text) {
     std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
