@@ -1,0 +1,138 @@
+// What the page scripts cost each document: navigation start to DOMContentLoaded and to
+// the end of load, for the same page in two web views, one with the app's scripts and
+// one without, loaded in turns. Prints medians and ratios. The engine reports times
+// rounded to the millisecond, so many rounds are needed for a stable median.
+//
+// usage: kelo-bench-scripts URL [ROUNDS]   (needs a display; bench/script_cost.py gives it one)
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/config/config_parser.h"
+#include "app/config/build_inputs.h"
+#include "app/window/window_builder.h"
+
+namespace {
+
+struct Sample {
+    double dom_content_loaded = 0;
+    double load = 0;
+};
+
+struct Run {
+    WebKitWebView* view = nullptr;
+    std::vector<Sample> samples;
+};
+
+GMainLoop* loop = nullptr;
+Sample last;
+
+constexpr const char* kTiming =
+    "(() => { const n = performance.getEntriesByType('navigation')[0];"
+    " return [n.domContentLoadedEventEnd, n.loadEventEnd]; })()";
+
+void on_timing(GObject* view, GAsyncResult* result, gpointer) {
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    if (value && jsc_value_is_array(value)) {
+        JSCValue* first = jsc_value_object_get_property_at_index(value, 0);
+        JSCValue* second = jsc_value_object_get_property_at_index(value, 1);
+        last = {jsc_value_to_double(first), jsc_value_to_double(second)};
+        g_object_unref(first);
+        g_object_unref(second);
+    }
+    if (value) g_object_unref(value);
+    g_main_loop_quit(loop);
+}
+
+gboolean read_timing(gpointer view) {
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), kTiming, -1, nullptr, nullptr, nullptr, on_timing,
+                                        nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    // loadEventEnd is set once the load handlers return: read it on the next turn.
+    if (event == WEBKIT_LOAD_FINISHED) g_timeout_add(50, read_timing, view);
+}
+
+WebKitWebView* make_view(WebKitWebContext* context, const std::vector<kelo::InitScript>& scripts) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    for (const auto& script : scripts) {
+        const auto frames =
+            script.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+        WebKitUserScript* user_script =
+            script.world.empty()
+                ? webkit_user_script_new(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                         nullptr, nullptr)
+                : webkit_user_script_new_for_world(script.source.c_str(), frames,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world.c_str(),
+                                                   nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, user_script);
+        webkit_user_script_unref(user_script);
+    }
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content, nullptr));
+    g_object_unref(content);
+    GtkWidget* window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
+    return view;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s URL [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    const std::string url = argv[1];
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 30;
+    gtk_init(&argc, &argv);
+    loop = g_main_loop_new(nullptr, FALSE);
+
+    // The scripts exactly as the app installs them for its main window.
+    kelo::AppState state;
+    state.config = std::get<kelo::KeloConfig>(kelo::parse_kelo_config(kelo::embedded_kelo_config()));
+    state.manifest = std::get<kelo::Manifest>(kelo::parse_manifest(kelo::embedded_manifest()));
+    const auto spec = std::get<kelo::WindowSpec>(kelo::window_spec(state, {.start = url, .label = "kelo"}, {}));
+
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    Run without{make_view(context, {}), {}};
+    Run with{make_view(context, spec.scripts), {}};
+    for (int round = 0; round < rounds + 2; ++round) {
+        // Turns alternate, so whatever the first load of a pair pays, both pay alike.
+        Run* first = round % 2 ? &with : &without;
+        Run* second = round % 2 ? &without : &with;
+        for (Run* run : {first, second}) {
+            webkit_web_view_load_uri(run->view, url.c_str());
+            g_main_loop_run(loop);
+            if (round >= 2) run->samples.push_back(last);  // the first loads warm the caches
+        }
+    }
+    auto medians = [](const Run& run) {
+        std::vector<double> dcl, load;
+        for (const auto& s : run.samples) dcl.push_back(s.dom_content_loaded), load.push_back(s.load);
+        return std::pair(median(dcl), median(load));
+    };
+    const auto [dcl_without, load_without] = medians(without);
+    const auto [dcl_with, load_with] = medians(with);
+    std::printf("%d loads each, %zu scripts, medians in ms from navigation start\n", rounds, spec.scripts.size());
+    std::printf("%-18s %14s %10s\n", "", "DOMContentLoaded", "load");
+    std::printf("%-18s %14.2f %10.2f\n", "without scripts", dcl_without, load_without);
+    std::printf("%-18s %14.2f %10.2f\n", "with scripts", dcl_with, load_with);
+    std::printf("with / without: DOMContentLoaded %.3f, load %.3f\n", dcl_with / dcl_without, load_with / load_without);
+    return 0;
+}

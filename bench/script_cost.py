@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""What the page scripts cost each document, in the real engine under Xvfb: the same
+page loaded in turns in a web view with the app's scripts and in one without.
+
+usage: bench/script_cost.py [--rounds N] [--build DIR]
+"""
+
+import argparse
+import http.server
+import os
+import subprocess
+import sys
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+import harness  # noqa: E402
+
+PORT = 8743
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=HERE, **kwargs)
+
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=40)
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    args = parser.parse_args()
+    binary = os.path.join(args.build, "bench", "kelo-bench-scripts")
+    desktop = harness.Desktop(window_manager=False)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Quiet)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        subprocess.run([binary, "http://127.0.0.1:%d/page.html" % PORT, str(args.rounds)], env=desktop.env,
+                       check=True)
+    finally:
+        server.shutdown()
+        desktop.close()
+
+
+if __name__ == "__main__":
+    main()
