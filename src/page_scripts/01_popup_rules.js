@@ -1,1 +1,77 @@
-// popup rules
+// Popup and domain rules: every frame, at document start. Top-level declarations are shared with the
+// later modules through the page's global scope.
+
+// Two-label suffixes under which a registrable domain has three labels.
+const KELO_MULTI_PART_SUFFIXES = new Set([
+  "co.uk", "org.uk", "ac.uk", "gov.uk",
+  "com.au", "net.au", "org.au",
+  "co.jp", "ne.jp", "or.jp",
+  "co.kr", "co.in", "com.br", "com.cn", "com.tw", "com.hk", "com.sg",
+  "github.io", "gitlab.io", "pages.dev",
+]);
+
+// The window shell refuses an empty popup address before the native handler sees it.
+function normalizePopupUrl(url) {
+  if (url === undefined) return "about:blank";
+  if (typeof url === "string" && url.trim() === "") return "about:blank";
+  return url;
+}
+
+function getRootDomain(hostname) {
+  const host = (hostname == null ? "" : String(hostname)).toLowerCase();
+  if (host === "") return "";
+  const labels = host.split(".").filter((label) => label !== "");
+  if (labels.length <= 1) return host;
+  const pair = labels.slice(-2).join(".");
+  if (labels.length >= 3 && KELO_MULTI_PART_SUFFIXES.has(pair)) return labels.slice(-3).join(".");
+  return pair;
+}
+
+function createInternalUrlMatcher(pattern) {
+  let regex = null;
+  if (typeof pattern === "string" && pattern !== "") {
+    try {
+      regex = new RegExp(pattern);
+    } catch (error) {
+      console.error("[Kelo] Invalid internal_url_regex pattern:", error);
+    }
+  }
+  return function isInternal(url, baseUrl) {
+    if (regex) return regex.test(String(url));
+    try {
+      const target = new URL(url);
+      const base = new URL(baseUrl);
+      // A host-less address (mailto:, tel:) belongs to no site.
+      if (target.hostname === "") return false;
+      return target.hostname === base.hostname || getRootDomain(target.hostname) === getRootDomain(base.hostname);
+    } catch (_) {
+      return false;
+    }
+  };
+}
+
+// Registered in the bubble phase so that the page's own handlers can cancel the link first.
+function handleProtocolLinkClick(event, openExternal) {
+  if (!event || event.defaultPrevented) return;
+  let element = event.target;
+  if (element && element.nodeType !== 1) element = element.parentElement;
+  const anchor = element && typeof element.closest === "function" ? element.closest("a[href]") : null;
+  if (!anchor || anchor.hasAttribute("download")) return;
+  // A named target may be part of the page's own frame layout.
+  const target = anchor.getAttribute("target") || "";
+  if (target !== "" && target !== "_blank" && target !== "_new" && target !== "_self") return;
+  const href = anchor.href;
+  if (typeof href !== "string" || !/^(mailto|tel):/i.test(href)) return;
+  let url;
+  try {
+    url = new URL(href);
+  } catch (_) {
+    return;
+  }
+  const config = window.keloConfig && typeof window.keloConfig === "object" ? window.keloConfig : {};
+  if (config.force_internal_navigation === true) return;
+  const base = typeof config.url === "string" && config.url !== "" ? config.url : window.location.href;
+  if (createInternalUrlMatcher(config.internal_url_regex)(url.href, base)) return;
+  event.preventDefault();
+  openExternal(url.href);
+}
