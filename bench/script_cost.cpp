@@ -16,6 +16,7 @@
 #include "app/config/config_parser.h"
 #include "app/config/build_inputs.h"
 #include "app/window/window_builder.h"
+#include "platform/user_scripts.h"
 
 namespace {
 
@@ -61,20 +62,7 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 }
 
 WebKitWebView* make_view(WebKitWebContext* context, const std::vector<kelo::InitScript>& scripts) {
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    for (const auto& script : scripts) {
-        const auto frames =
-            script.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
-        WebKitUserScript* user_script =
-            script.world.empty()
-                ? webkit_user_script_new(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                         nullptr, nullptr)
-                : webkit_user_script_new_for_world(script.source.c_str(), frames,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world.c_str(),
-                                                   nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, user_script);
-        webkit_user_script_unref(user_script);
-    }
+    WebKitUserContentManager* content = kelo::platform::user_content_with(scripts);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content, nullptr));
     g_object_unref(content);

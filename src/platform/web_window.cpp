@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/window/page_modules.h"
+#include "platform/user_scripts.h"
 #include "util/json/json_writer.h"
 
 namespace kelo::platform {
@@ -54,27 +55,14 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
                      const WindowSpec& spec, bool controlled_by_automation, WebWindowEvents events)
     : label_(spec.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation),
       bridge_token_(random_token()) {
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserContentManager* content = user_content_with(spec.scripts);
     content_ = content;
-    for (const InitScript& script : spec.scripts) {
-        const auto frames =
-            script.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
-        WebKitUserScript* user_script =
-            script.world.empty()
-                ? webkit_user_script_new(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                         nullptr, nullptr)
-                : webkit_user_script_new_for_world(script.source.c_str(), frames,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                   script.world.c_str(), nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, user_script);
-        webkit_user_script_unref(user_script);
-    }
     // Only the app's own script world can reach the native side.
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "kelo", kBridgeWorld);
     g_signal_connect(content, "script-message-with-reply-received::kelo", G_CALLBACK(on_bridge_message), this);
     WebKitSettings* settings = settings_for(spec);
-    // A popup shares its opener's process and session, so window.open() gets a live object,
-    // but has its own scripts and message handler.
+    // A popup shares its opener's process and session, so window.open() gets a live object;
+    // its page also speaks on the opener's message channel, hence the bridge tokens.
     web_view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                                        "user-content-manager", content, "settings", settings,
                                                        "is-controlled-by-automation", controlled_by_automation,

@@ -196,9 +196,10 @@ class WebDriver:
 
     def __init__(self, desktop, variant):
         self.port = free_port()
-        self.driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port, "--host=127.0.0.1"],
-                                       env=desktop.env, stdout=subprocess.DEVNULL,
-                                       stderr=open(os.environ.get("KELO_DRIVER_LOG", os.devnull), "ab"))
+        # KELO_DRIVER_LOG keeps what the driver and the app print, for a failing test.
+        with open(os.environ.get("KELO_DRIVER_LOG", os.devnull), "ab") as log:
+            self.driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port, "--host=127.0.0.1"],
+                                           env=desktop.env, stdout=subprocess.DEVNULL, stderr=log)
         wait_for(self._driver_ready, what="WebKitWebDriver")
         capabilities = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": app_binary(variant), "args": ["--automation"]}}}}

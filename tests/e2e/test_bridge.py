@@ -17,6 +17,14 @@ return window.__KELO__.invoke(command, args).then(v => ({ok: v}), e => ({rejecte
 """
 
 
+def _zombie(pid):
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            return "zombie" in status.read()
+    except OSError:
+        return True
+
+
 class Bridge(unittest.TestCase):
     variant = "basic"
 
@@ -86,8 +94,7 @@ class Commands(Bridge):
         pid = wait_for(self.driver.app_pid, what="the app")
         # The app may be gone before its answer reaches the page, so nobody waits for it.
         self.driver.execute("setTimeout(() => window.__KELO__.invoke('quit_app'), 300); return true")
-        wait_for(lambda: not os.path.exists("/proc/%d/status" % pid) or
-                 "zombie" in open("/proc/%d/status" % pid).read(), what="the app to exit")
+        wait_for(lambda: not os.path.exists("/proc/%d" % pid) or _zombie(pid), what="the app to exit")
         self.assertTrue(os.path.exists(self.desktop.data_file(IDENTIFIER, "window-state.json")))
 
 

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string_view>
 
+#include "util/utf8.h"
+
 namespace kelo {
 
 namespace {
@@ -13,33 +15,6 @@ bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
            c == 0x3000;
-}
-
-// Decodes one scalar value at `at` (the text came from JSON, so it is valid UTF-8).
-char32_t decode(std::string_view text, std::size_t at, std::size_t& length) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    length = std::min(length, text.size() - at);
-    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    return c;
-}
-
-// Trims white space at both ends; `characters` counts what remains.
-std::string_view trim(std::string_view text, std::size_t& characters) {
-    std::size_t first = text.size(), last = 0, count = 0, length = 0;
-    for (std::size_t at = 0; at < text.size(); at += length) {
-        if (is_white_space(decode(text, at, length))) continue;
-        first = std::min(first, at);
-        last = at + length;
-    }
-    if (first >= last) {
-        characters = 0;
-        return {};
-    }
-    for (std::size_t at = first; at < last; at += length, ++count) decode(text, at, length);
-    characters = count;
-    return text.substr(first, last - first);
 }
 
 DockBadge::Text shown(std::int64_t count) {
@@ -67,11 +42,13 @@ DockBadge::Text DockBadge::set(std::optional<std::int64_t> count) {
 Result<DockBadge::Text> DockBadge::set_label(const std::optional<std::string>& label) {
     count_.store(0, std::memory_order_release);
     if (!label) return Text();
-    std::size_t characters = 0;
-    const std::string_view trimmed = trim(*label, characters);
-    if (trimmed.empty()) return Text();
-    if (characters > kLabelLimit) return Error{"Badge label must be 16 characters or fewer"};
-    return Text(std::string(trimmed));
+    // Labels come from JSON, so they are valid UTF-8; limits count scalar values, not bytes.
+    const std::u32string characters = decode_utf8(*label);
+    const auto first = std::find_if_not(characters.begin(), characters.end(), is_white_space);
+    const auto last = std::find_if_not(characters.rbegin(), std::make_reverse_iterator(first), is_white_space).base();
+    if (first == last) return Text();
+    if (static_cast<std::size_t>(last - first) > kLabelLimit) return Error{"Badge label must be 16 characters or fewer"};
+    return Text(encode_utf8(std::u32string_view(&*first, static_cast<std::size_t>(last - first))));
 }
 
 DockBadge::Text DockBadge::clear() {

@@ -7,7 +7,7 @@
 
 #include "util/url/idna.h"
 #include "util/url/percent_encoding.h"
-#include "util/url/unicode.h"
+#include "util/utf8.h"
 
 namespace kelo::url_internal {
 namespace {

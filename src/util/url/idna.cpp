@@ -9,7 +9,7 @@
 #include "util/url/bidi.h"
 #include "util/url/idna_updates.h"
 #include "util/url/punycode.h"
-#include "util/url/unicode.h"
+#include "util/utf8.h"
 
 // libidn2 implements UTS #46 mapping followed by IDNA2008's checks, which are
 // stricter than what the URL Standard asks for: IDNA2008 disallows symbols that

@@ -5,7 +5,7 @@
 
 #include "util/url/host.h"
 #include "util/url/percent_encoding.h"
-#include "util/url/unicode.h"
+#include "util/utf8.h"
 
 namespace kelo {
 namespace {
@@ -111,8 +111,8 @@ const char* UrlParser::run(std::string_view raw, const Url* base, Url& url) {
             if (!is_tab_or_newline(c)) cleaned += c;
         input = cleaned;
     }
-    if (!url_internal::is_valid_utf8(input)) {
-        cleaned = url_internal::repair_utf8(input);
+    if (!is_valid_utf8(input)) {
+        cleaned = repair_utf8(input);
         input = cleaned;
     }
 

@@ -1,6 +1,6 @@
-#include "util/url/unicode.h"
+#include "util/utf8.h"
 
-namespace kelo::url_internal {
+namespace kelo {
 namespace {
 
 // Length of the well-formed UTF-8 sequence at `i`, or of its maximal ill-formed
@@ -104,4 +104,4 @@ std::string encode_utf8(std::u32string_view code_points) {
     return out;
 }
 
-}  // namespace kelo::url_internal
+}  // namespace kelo

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelo::url_internal {
+namespace kelo {
 
 // Input to the parser may hold any bytes; ill-formed UTF-8 is read as U+FFFD,
 // one per maximal ill-formed subpart, as a browser decodes it.
@@ -15,4 +15,4 @@ std::u32string decode_utf8(std::string_view valid);
 void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view code_points);
 
-}  // namespace kelo::url_internal
+}  // namespace kelo
