@@ -21,8 +21,9 @@
 namespace {
 
 struct Sample {
-    double dom_content_loaded = 0;
+    double dom_content_loaded = 0;  // as the page reports it, rounded by the engine to the millisecond
     double load = 0;
+    double finished = 0;  // load_uri to the finished signal, measured here to the microsecond
 };
 
 struct Run {
@@ -32,6 +33,8 @@ struct Run {
 
 GMainLoop* loop = nullptr;
 Sample last;
+gint64 started = 0;
+double finished = 0;
 
 constexpr const char* kTiming =
     "(() => { const n = performance.getEntriesByType('navigation')[0];"
@@ -42,7 +45,7 @@ void on_timing(GObject* view, GAsyncResult* result, gpointer) {
     if (value && jsc_value_is_array(value)) {
         JSCValue* first = jsc_value_object_get_property_at_index(value, 0);
         JSCValue* second = jsc_value_object_get_property_at_index(value, 1);
-        last = {jsc_value_to_double(first), jsc_value_to_double(second)};
+        last = {jsc_value_to_double(first), jsc_value_to_double(second), finished};
         g_object_unref(first);
         g_object_unref(second);
     }
@@ -58,7 +61,9 @@ gboolean read_timing(gpointer view) {
 
 void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     // loadEventEnd is set once the load handlers return: read it on the next turn.
-    if (event == WEBKIT_LOAD_FINISHED) g_timeout_add(50, read_timing, view);
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    finished = (g_get_monotonic_time() - started) / 1000.0;
+    g_timeout_add(50, read_timing, view);
 }
 
 WebKitWebView* make_view(WebKitWebContext* context, const std::vector<kelo::InitScript>& scripts) {
@@ -77,6 +82,13 @@ WebKitWebView* make_view(WebKitWebContext* context, const std::vector<kelo::Init
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Millisecond-rounded values jitter across the rounding, so their mean resolves finer than a median.
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (const double value : values) sum += value;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
 }
 
 }  // namespace
@@ -105,22 +117,28 @@ int main(int argc, char** argv) {
         Run* first = round % 2 ? &with : &without;
         Run* second = round % 2 ? &without : &with;
         for (Run* run : {first, second}) {
+            started = g_get_monotonic_time();
             webkit_web_view_load_uri(run->view, url.c_str());
             g_main_loop_run(loop);
             if (round >= 2) run->samples.push_back(last);  // the first loads warm the caches
         }
     }
-    auto medians = [](const Run& run) {
-        std::vector<double> dcl, load;
-        for (const auto& s : run.samples) dcl.push_back(s.dom_content_loaded), load.push_back(s.load);
-        return std::pair(median(dcl), median(load));
+    struct Figures {
+        double dom_content_loaded, load, finished;
     };
-    const auto [dcl_without, load_without] = medians(without);
-    const auto [dcl_with, load_with] = medians(with);
-    std::printf("%d loads each, %zu scripts, medians in ms from navigation start\n", rounds, spec.scripts.size());
-    std::printf("%-18s %14s %10s\n", "", "DOMContentLoaded", "load");
-    std::printf("%-18s %14.2f %10.2f\n", "without scripts", dcl_without, load_without);
-    std::printf("%-18s %14.2f %10.2f\n", "with scripts", dcl_with, load_with);
-    std::printf("with / without: DOMContentLoaded %.3f, load %.3f\n", dcl_with / dcl_without, load_with / load_without);
+    auto figures = [](const Run& run) {
+        std::vector<double> dcl, load, done;
+        for (const auto& s : run.samples)
+            dcl.push_back(s.dom_content_loaded), load.push_back(s.load), done.push_back(s.finished);
+        return Figures{mean(dcl), mean(load), median(done)};
+    };
+    const Figures a = figures(without), b = figures(with);
+    std::printf("%d loads each, %zu scripts; ms from navigation start (page: means; finished: medians)\n", rounds,
+                spec.scripts.size());
+    std::printf("%-18s %16s %8s %10s\n", "", "DOMContentLoaded", "load", "finished");
+    std::printf("%-18s %16.2f %8.2f %10.2f\n", "without scripts", a.dom_content_loaded, a.load, a.finished);
+    std::printf("%-18s %16.2f %8.2f %10.2f\n", "with scripts", b.dom_content_loaded, b.load, b.finished);
+    std::printf("with / without: DOMContentLoaded %.3f, load %.3f, finished %.3f\n",
+                b.dom_content_loaded / a.dom_content_loaded, b.load / a.load, b.finished / a.finished);
     return 0;
 }
