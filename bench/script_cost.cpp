@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
     kelo::AppState state;
     state.config = std::get<kelo::KeloConfig>(kelo::parse_kelo_config(kelo::embedded_kelo_config()));
     state.manifest = std::get<kelo::Manifest>(kelo::parse_manifest(kelo::embedded_manifest()));
-    const auto spec = std::get<kelo::WindowSpec>(kelo::window_spec(state, {.start = url, .label = "kelo"}, {}));
+    const auto plan = std::get<kelo::WindowPlan>(kelo::window_plan(state, {.start = url, .label = "kelo"}, {}));
 
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     Run without{make_view(context, {}), {}};
-    Run with{make_view(context, spec.scripts), {}};
+    Run with{make_view(context, plan.scripts), {}};
     for (int round = 0; round < rounds + 2; ++round) {
         // Turns alternate, so whatever the first load of a pair pays, both pay alike.
         Run* first = round % 2 ? &with : &without;
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     };
     const Figures a = figures(without), b = figures(with);
     std::printf("%d loads each, %zu scripts; ms from navigation start (page: means; finished: medians)\n", rounds,
-                spec.scripts.size());
+                plan.scripts.size());
     std::printf("%-18s %16s %8s %10s\n", "", "DOMContentLoaded", "load", "finished");
     std::printf("%-18s %16.2f %8.2f %10.2f\n", "without scripts", a.dom_content_loaded, a.load, a.finished);
     std::printf("%-18s %16.2f %8.2f %10.2f\n", "with scripts", b.dom_content_loaded, b.load, b.finished);

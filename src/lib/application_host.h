@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lib/shell.h"
-#include "lib/window_spec.h"
+#include "lib/window_plan.h"
 #include "lib/window_state.h"
 
 namespace kelo {

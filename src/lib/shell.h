@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/window_spec.h"
+#include "lib/window_plan.h"
 #include "lib/window_state.h"
 #include "util/error.h"
 
@@ -24,7 +24,7 @@ public:
     virtual ~Shell() = default;
 
     // Creates the window hidden; the core shows it when its rules say so.
-    virtual Status create_window(const WindowSpec& spec) = 0;
+    virtual Status create_window(const WindowPlan& plan) = 0;
     virtual bool has_window(const std::string& label) const = 0;
     virtual std::vector<std::string> window_labels() const = 0;
 

@@ -148,8 +148,8 @@ WebKitWebView* GtkHost::on_automation_web_view(WebKitAutomationSession*, gpointe
     return main->web_view();
 }
 
-Status GtkHost::create_window(const WindowSpec& spec) {
-    if (windows_.count(spec.label)) return Error{"a window labelled " + spec.label + " already exists"};
+Status GtkHost::create_window(const WindowPlan& plan) {
+    if (windows_.count(plan.label)) return Error{"a window labelled " + plan.label + " already exists"};
     WebWindowEvents events{
         .page_loaded = [this](const std::string& label, const std::string& url) {
             application_->on_page_loaded(label, url);
@@ -187,13 +187,13 @@ Status GtkHost::create_window(const WindowSpec& spec) {
             return popup ? popup->web_view() : nullptr;
         },
     };
-    WebWindow* opener = spec.opener ? find(*spec.opener) : nullptr;
-    if (spec.opener && !opener) return Error{"the window that asked for it is gone"};
+    WebWindow* opener = plan.opener ? find(*plan.opener) : nullptr;
+    if (plan.opener && !opener) return Error{"the window that asked for it is gone"};
     auto window = std::make_unique<WebWindow>(gtk_application_, web_context_, opener ? opener->web_view() : nullptr,
-                                              spec, automation_, std::move(events));
-    window->apply_state(window_states_.restorable(spec.label, options_.restore_flags));
-    creation_order_.push_back(spec.label);
-    windows_.emplace(spec.label, std::move(window));
+                                              plan, automation_, std::move(events));
+    window->apply_state(window_states_.restorable(plan.label, options_.restore_flags));
+    creation_order_.push_back(plan.label);
+    windows_.emplace(plan.label, std::move(window));
     return std::nullopt;
 }
 

@@ -24,7 +24,7 @@ public:
     Shell& shell() override { return *this; }
     int run(Application& application) override;
 
-    Status create_window(const WindowSpec& spec) override;
+    Status create_window(const WindowPlan& plan) override;
     bool has_window(const std::string& label) const override;
     std::vector<std::string> window_labels() const override;
     void show(const std::string& label) override;

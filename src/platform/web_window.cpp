@@ -38,10 +38,10 @@ bool has_gpu() {
     return found;
 }
 
-WebKitSettings* settings_for(const WindowSpec& spec) {
+WebKitSettings* settings_for(const WindowPlan& plan) {
     WebKitSettings* settings = webkit_settings_new();
     // Passed through even when empty: the engine then uses its own.
-    webkit_settings_set_user_agent(settings, spec.user_agent.c_str());
+    webkit_settings_set_user_agent(settings, plan.user_agent.c_str());
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, TRUE);
@@ -52,15 +52,15 @@ WebKitSettings* settings_for(const WindowSpec& spec) {
 }  // namespace
 
 WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related,
-                     const WindowSpec& spec, bool controlled_by_automation, WebWindowEvents events)
-    : label_(spec.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation),
+                     const WindowPlan& plan, bool controlled_by_automation, WebWindowEvents events)
+    : label_(plan.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation),
       bridge_token_(random_token()) {
-    WebKitUserContentManager* content = user_content_with(spec.scripts);
+    WebKitUserContentManager* content = user_content_with(plan.scripts);
     content_ = content;
     // Only the app's own script world can reach the native side.
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "kelo", kBridgeWorld);
     g_signal_connect(content, "script-message-with-reply-received::kelo", G_CALLBACK(on_bridge_message), this);
-    WebKitSettings* settings = settings_for(spec);
+    WebKitSettings* settings = settings_for(plan);
     // A popup shares its opener's process and session, so window.open() gets a live object;
     // its page also speaks on the opener's message channel, hence the bridge tokens.
     web_view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
@@ -75,16 +75,16 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     g_object_unref(content);
 
     window_ = GTK_WINDOW(gtk_application_window_new(application));
-    gtk_window_set_title(window_, spec.title.c_str());
-    gtk_window_set_resizable(window_, spec.resizable);
-    gtk_window_set_keep_above(window_, spec.always_on_top);
-    if (spec.dark) g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
-    if (spec.min_size)
-        gtk_widget_set_size_request(GTK_WIDGET(web_view_), static_cast<int>(spec.min_size->first),
-                                    static_cast<int>(spec.min_size->second));
-    build_title_bar(spec);
-    if (spec.background) paint_background(*spec.background);
-    if (spec.maximized) gtk_window_maximize(window_);
+    gtk_window_set_title(window_, plan.title.c_str());
+    gtk_window_set_resizable(window_, plan.resizable);
+    gtk_window_set_keep_above(window_, plan.always_on_top);
+    if (plan.dark) g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    if (plan.min_size)
+        gtk_widget_set_size_request(GTK_WIDGET(web_view_), static_cast<int>(plan.min_size->first),
+                                    static_cast<int>(plan.min_size->second));
+    build_title_bar(plan);
+    if (plan.background) paint_background(*plan.background);
+    if (plan.maximized) gtk_window_maximize(window_);
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -95,14 +95,14 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
     g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
 
-    if (!related) webkit_web_view_load_uri(web_view_, spec.start_url.c_str());  // a popup loads what was asked
+    if (!related) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
 }
 
-void WebWindow::build_title_bar(const WindowSpec& spec) {
+void WebWindow::build_title_bar(const WindowPlan& plan) {
     int bar_height = 0;
-    if (spec.title_bar == TitleBarStyle::Standard) {
+    if (plan.title_bar == TitleBarStyle::Standard) {
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
-    } else if (spec.title_bar == TitleBarStyle::Transparent) {
+    } else if (plan.title_bar == TitleBarStyle::Transparent) {
         // Our own bar, without the title text, so the page's colour can fill it.
         GtkWidget* bar = gtk_header_bar_new();
         gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
@@ -133,7 +133,7 @@ void WebWindow::build_title_bar(const WindowSpec& spec) {
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(css);
     }
-    gtk_window_set_default_size(window_, static_cast<int>(spec.width), static_cast<int>(spec.height) + bar_height);
+    gtk_window_set_default_size(window_, static_cast<int>(plan.width), static_cast<int>(plan.height) + bar_height);
 }
 
 void WebWindow::paint_background(const Rgb& color) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/window_spec.h"
+#include "lib/window_plan.h"
 #include "lib/window_state.h"
 
 namespace kelo::platform {
@@ -29,7 +29,7 @@ struct WebWindowEvents {
 class WebWindow {
 public:
     // With `related`, the view is the popup that web view's page asked for.
-    WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related, const WindowSpec& spec,
+    WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related, const WindowPlan& plan,
               bool controlled_by_automation, WebWindowEvents events);
     ~WebWindow();
     WebWindow(const WebWindow&) = delete;
@@ -69,7 +69,7 @@ private:
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                       gpointer self);
 
-    void build_title_bar(const WindowSpec& spec);
+    void build_title_bar(const WindowPlan& plan);
 
     std::string label_;
     GtkWindow* window_ = nullptr;

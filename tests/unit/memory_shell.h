@@ -14,7 +14,7 @@ namespace kelo::test {
 class MemoryShell : public Shell {
 public:
     struct Window {
-        WindowSpec spec;
+        WindowPlan plan;
         bool visible = false;
         bool minimized = false;
         bool fullscreen = false;
@@ -28,10 +28,10 @@ public:
     std::optional<MonitorSize> monitor;
     std::vector<std::string> log;  // "show kelo", "hide kelo-1", ...
 
-    Status create_window(const WindowSpec& spec) override {
-        if (windows.count(spec.label)) return Error{"exists"};
-        windows[spec.label] = Window{.spec = spec, .url = spec.start_url};
-        order.push_back(spec.label);
+    Status create_window(const WindowPlan& plan) override {
+        if (windows.count(plan.label)) return Error{"exists"};
+        windows[plan.label] = Window{.plan = plan, .url = plan.start_url};
+        order.push_back(plan.label);
         return std::nullopt;
     }
     bool has_window(const std::string& label) const override { return windows.count(label) > 0; }
@@ -111,7 +111,7 @@ public:
     void print(const std::string& label) override { log.push_back("print " + label); }
     void set_badge(const std::optional<std::string>& text) override { badges.push_back(text); }
     void set_title(const std::string& label, const std::string& title) override {
-        if (auto* w = find(label)) w->spec.title = title;
+        if (auto* w = find(label)) w->plan.title = title;
     }
     Status open_external(const std::string& url) override {
         opened.push_back(url);

@@ -23,14 +23,14 @@ std::unique_ptr<AppState> state_with(const std::string& window_extra, const std:
     return state;
 }
 
-WindowSpec spec_for(const AppState& state, const std::string& label = "kelo",
+WindowPlan plan_for(const AppState& state, const std::string& label = "kelo",
                     std::optional<MonitorSize> monitor = std::nullopt) {
-    auto spec = window_spec(state, {.start = state.first_window().url, .label = label}, monitor);
-    EXPECT_TRUE(std::holds_alternative<WindowSpec>(spec));
-    return std::get<WindowSpec>(spec);
+    auto plan = window_plan(state, {.start = state.first_window().url, .label = label}, monitor);
+    EXPECT_TRUE(std::holds_alternative<WindowPlan>(plan));
+    return std::get<WindowPlan>(plan);
 }
 
-TEST(WindowSpec, SizeIsClampedToTheMonitor) {
+TEST(WindowPlan, SizeIsClampedToTheMonitor) {
     test::TempHome home;
     const auto state = state_with("");
     const struct {
@@ -44,29 +44,29 @@ TEST(WindowSpec, SizeIsClampedToTheMonitor) {
         {MonitorSize{0, 800}, 1440, 900},
     };
     for (const auto& c : cases) {
-        const WindowSpec spec = spec_for(*state, "kelo", c.monitor);
-        EXPECT_EQ(spec.width, c.width);
-        EXPECT_EQ(spec.height, c.height);
+        const WindowPlan plan = plan_for(*state, "kelo", c.monitor);
+        EXPECT_EQ(plan.width, c.width);
+        EXPECT_EQ(plan.height, c.height);
     }
 }
 
-TEST(WindowSpec, MinimumSizeUsesConfiguredValues) {
+TEST(WindowPlan, MinimumSizeUsesConfiguredValues) {
     test::TempHome home;
-    EXPECT_FALSE(spec_for(*state_with("")).min_size);
-    const auto spec = spec_for(*state_with(R"(,"min_height":500)"), "kelo", MonitorSize{1280, 800});
-    ASSERT_TRUE(spec.min_size);
-    EXPECT_EQ(spec.min_size->first, 1440);  // the configured width, not the clamped one
-    EXPECT_EQ(spec.min_size->second, 500);
+    EXPECT_FALSE(plan_for(*state_with("")).min_size);
+    const auto plan = plan_for(*state_with(R"(,"min_height":500)"), "kelo", MonitorSize{1280, 800});
+    ASSERT_TRUE(plan.min_size);
+    EXPECT_EQ(plan.min_size->first, 1440);  // the configured width, not the clamped one
+    EXPECT_EQ(plan.min_size->second, 500);
 }
 
-TEST(WindowSpec, ScriptsInOrderWithTheirConditions) {
+TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
     test::TempHome home;
-    auto sources = [](const WindowSpec& spec) {
+    auto sources = [](const WindowPlan& plan) {
         std::vector<std::pair<std::string, bool>> out;
-        for (const auto& script : spec.scripts) out.emplace_back(script.source, script.all_frames);
+        for (const auto& script : plan.scripts) out.emplace_back(script.source, script.all_frames);
         return out;
     };
-    const auto plain = sources(spec_for(*state_with("")));
+    const auto plain = sources(plan_for(*state_with("")));
     ASSERT_EQ(plain.size(), 11u);
     EXPECT_EQ(plain[0].first.rfind("window.keloConfig = {\"url\":\"https://example.com/\"", 0), 0u);
     EXPECT_EQ(plain[0].first.back(), '}');  // nothing after the JSON
@@ -77,51 +77,51 @@ TEST(WindowSpec, ScriptsInOrderWithTheirConditions) {
     EXPECT_EQ(plain[9].first, page_module(10));
     EXPECT_EQ(plain[10].first, "");  // the extra script, empty
 
-    const auto all = sources(spec_for(*state_with(R"(,"enable_find":true,"transparent_title_bar":true)")));
+    const auto all = sources(plan_for(*state_with(R"(,"enable_find":true,"transparent_title_bar":true)")));
     ASSERT_EQ(all.size(), 13u);
     EXPECT_EQ(all[5].first, page_module(5));
     EXPECT_EQ(all[11].first, page_module(11));
     // A hidden title bar has no colour to sample.
-    EXPECT_EQ(sources(spec_for(*state_with(R"(,"transparent_title_bar":true,"hide_title_bar":true)"))).size(), 11u);
+    EXPECT_EQ(sources(plan_for(*state_with(R"(,"transparent_title_bar":true,"hide_title_bar":true)"))).size(), 11u);
 }
 
-TEST(WindowSpec, StartAddress) {
+TEST(WindowPlan, StartAddress) {
     test::TempHome home;
     write_text_file(home.data(kId) / kLastUrlFile, "https://example.com/inbox\n");
-    EXPECT_EQ(spec_for(*state_with("")).start_url, "https://example.com/inbox");
-    EXPECT_EQ(spec_for(*state_with(""), "kelo-1").start_url, "https://example.com/");
-    EXPECT_EQ(spec_for(*state_with(R"(,"incognito":true)")).start_url, "https://example.com/");
-    EXPECT_EQ(spec_for(*state_with(R"(,"restore_last_url":false)")).start_url, "https://example.com/");
+    EXPECT_EQ(plan_for(*state_with("")).start_url, "https://example.com/inbox");
+    EXPECT_EQ(plan_for(*state_with(""), "kelo-1").start_url, "https://example.com/");
+    EXPECT_EQ(plan_for(*state_with(R"(,"incognito":true)")).start_url, "https://example.com/");
+    EXPECT_EQ(plan_for(*state_with(R"(,"restore_last_url":false)")).start_url, "https://example.com/");
 
     write_text_file(home.data(kId) / kLastUrlFile, "file:///etc/passwd");
-    EXPECT_EQ(spec_for(*state_with("")).start_url, "https://example.com/");
+    EXPECT_EQ(plan_for(*state_with("")).start_url, "https://example.com/");
 
     auto local = state_with("");
     local->config.windows[0].url_type = "local";
     local->config.windows[0].url = "index.html";
-    EXPECT_EQ(spec_for(*local).start_url, "kelo://localhost/index.html");
+    EXPECT_EQ(plan_for(*local).start_url, "kelo://localhost/index.html");
 }
 
-TEST(WindowSpec, SavedTitleBarColorOnlyForTheTransparentMainWindow) {
+TEST(WindowPlan, SavedTitleBarColorOnlyForTheTransparentMainWindow) {
     test::TempHome home;
     write_text_file(home.data(kId) / kTitleBarColorFile, " 12 , 34 , 56 ");
     const auto transparent = state_with(R"(,"transparent_title_bar":true)");
-    EXPECT_EQ(spec_for(*transparent).background, (Rgb{12, 34, 56}));
-    EXPECT_EQ(spec_for(*transparent).title_bar, TitleBarStyle::Transparent);
-    EXPECT_FALSE(spec_for(*transparent, "kelo-2").background);
-    EXPECT_FALSE(spec_for(*state_with("")).background);
-    EXPECT_EQ(spec_for(*state_with(R"(,"hide_title_bar":true)")).title_bar, TitleBarStyle::Overlay);
+    EXPECT_EQ(plan_for(*transparent).background, (Rgb{12, 34, 56}));
+    EXPECT_EQ(plan_for(*transparent).title_bar, TitleBarStyle::Transparent);
+    EXPECT_FALSE(plan_for(*transparent, "kelo-2").background);
+    EXPECT_FALSE(plan_for(*state_with("")).background);
+    EXPECT_EQ(plan_for(*state_with(R"(,"hide_title_bar":true)")).title_bar, TitleBarStyle::Overlay);
 }
 
-TEST(WindowSpec, SettingsFromTheEntry) {
+TEST(WindowPlan, SettingsFromTheEntry) {
     test::TempHome home;
-    const auto spec = spec_for(*state_with(R"(,"title":"Mail","always_on_top":true,"incognito":true,"maximize":true)",
+    const auto plan = plan_for(*state_with(R"(,"title":"Mail","always_on_top":true,"incognito":true,"maximize":true)",
                                            R"(,"proxy_url":"http://127.0.0.1:3128")"));
-    EXPECT_EQ(spec.title, "Mail");
-    EXPECT_EQ(spec.user_agent, "l");
-    EXPECT_TRUE(spec.always_on_top);
-    EXPECT_TRUE(spec.maximized);
-    EXPECT_EQ(spec_for(*state_with("")).title, "");
+    EXPECT_EQ(plan.title, "Mail");
+    EXPECT_EQ(plan.user_agent, "l");
+    EXPECT_TRUE(plan.always_on_top);
+    EXPECT_TRUE(plan.maximized);
+    EXPECT_EQ(plan_for(*state_with("")).title, "");
 }
 
 TEST(WebDataSettings, PrivateBrowsingAndProxy) {
@@ -133,9 +133,9 @@ TEST(WebDataSettings, PrivateBrowsingAndProxy) {
     EXPECT_FALSE(plain.proxy_url);
 }
 
-TEST(WindowSpec, ConfigFolderIsCreated) {
+TEST(WindowPlan, ConfigFolderIsCreated) {
     test::TempHome home;
-    spec_for(*state_with(""));
+    plan_for(*state_with(""));
     EXPECT_TRUE(std::filesystem::is_directory(home.root() / "config" / "Test"));
 }
 

@@ -5,7 +5,7 @@
 
 #include "app/config/manifest.h"
 #include "lib/shell.h"
-#include "lib/window_spec.h"
+#include "lib/window_plan.h"
 
 namespace kelo {
 

@@ -47,7 +47,7 @@ std::vector<InitScript> init_scripts(const AppState& state, const WindowConfig& 
 
 }  // namespace
 
-Result<WindowSpec> window_spec(const AppState& state, const WindowRequest& request,
+Result<WindowPlan> window_plan(const AppState& state, const WindowRequest& request,
                                const std::optional<MonitorSize>& monitor) {
     const KeloConfig& config = state.config;
     if (auto folder = ensure_app_config_folder(state.manifest, config); std::holds_alternative<Error>(folder))
@@ -59,31 +59,31 @@ Result<WindowSpec> window_spec(const AppState& state, const WindowRequest& reque
     std::optional<std::string> restored;
     if (main && restores_last_url(entry)) restored = read_last_url(state.manifest);
 
-    WindowSpec spec;
-    spec.label = request.label;
-    spec.start_url = restored                    ? *restored
+    WindowPlan plan;
+    plan.label = request.label;
+    plan.start_url = restored                    ? *restored
                      : request.start_is_absolute ? request.start
                                                  : resolve_configured(request.start);
-    spec.title = entry.title.value_or("");
-    spec.user_agent = config.user_agent.current();
-    spec.resizable = entry.resizable;
-    spec.maximized = entry.maximize;
-    spec.width = entry.width;
-    spec.height = entry.height;
+    plan.title = entry.title.value_or("");
+    plan.user_agent = config.user_agent.current();
+    plan.resizable = entry.resizable;
+    plan.maximized = entry.maximize;
+    plan.width = entry.width;
+    plan.height = entry.height;
     if (monitor && monitor->width > 0 && monitor->height > 40) {
-        spec.width = std::min(entry.width, monitor->width);
-        spec.height = std::min(entry.height, monitor->height - 40);
+        plan.width = std::min(entry.width, monitor->width);
+        plan.height = std::min(entry.height, monitor->height - 40);
     }
     if (entry.min_width > 0 || entry.min_height > 0)
-        spec.min_size = {{entry.min_width > 0 ? entry.min_width : entry.width,
+        plan.min_size = {{entry.min_width > 0 ? entry.min_width : entry.width,
                           entry.min_height > 0 ? entry.min_height : entry.height}};
-    spec.always_on_top = entry.always_on_top;
-    spec.title_bar = title_bar_style(entry);
-    spec.dark = entry.dark_mode;
-    if (main && spec.title_bar == TitleBarStyle::Transparent) spec.background = read_title_bar_color(state.manifest);
-    spec.scripts = init_scripts(state, entry);
-    spec.opener = request.opener;
-    return spec;
+    plan.always_on_top = entry.always_on_top;
+    plan.title_bar = title_bar_style(entry);
+    plan.dark = entry.dark_mode;
+    if (main && plan.title_bar == TitleBarStyle::Transparent) plan.background = read_title_bar_color(state.manifest);
+    plan.scripts = init_scripts(state, entry);
+    plan.opener = request.opener;
+    return plan;
 }
 
 WebDataSettings web_data_settings(const KeloConfig& config) {
@@ -95,9 +95,9 @@ WebDataSettings web_data_settings(const KeloConfig& config) {
 }
 
 Status build_window(Shell& shell, const AppState& state, const WindowRequest& request) {
-    auto spec = window_spec(state, request, shell.primary_monitor());
-    if (auto* error = std::get_if<Error>(&spec)) return *error;
-    if (auto error = shell.create_window(std::get<WindowSpec>(spec))) return error;
+    auto plan = window_plan(state, request, shell.primary_monitor());
+    if (auto* error = std::get_if<Error>(&plan)) return *error;
+    if (auto error = shell.create_window(std::get<WindowPlan>(plan))) return error;
     if (request.visible) shell.show(request.label);
     return std::nullopt;
 }

@@ -5,7 +5,7 @@
 
 #include "lib/app_state.h"
 #include "lib/shell.h"
-#include "lib/window_spec.h"
+#include "lib/window_plan.h"
 #include "util/error.h"
 
 namespace kelo {
@@ -23,7 +23,7 @@ inline constexpr const char* kMainLabel = "kelo";
 inline constexpr const char* kLocalContentBase = "kelo://localhost/";
 
 // The whole decision of what a window is, without making it.
-Result<WindowSpec> window_spec(const AppState& state, const WindowRequest& request, const std::optional<MonitorSize>& monitor);
+Result<WindowPlan> window_plan(const AppState& state, const WindowRequest& request, const std::optional<MonitorSize>& monitor);
 
 WebDataSettings web_data_settings(const KeloConfig& config);
 

@@ -33,7 +33,7 @@ struct InitScript {
 
 // Everything the platform needs to make one window and its web view; every
 // decision in it was taken by the core.
-struct WindowSpec {
+struct WindowPlan {
     std::string label;
     std::string start_url;
     std::string title;
