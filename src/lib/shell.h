@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ public:
     virtual void set_badge(const std::optional<std::string>& text) = 0;
     // Opens an address in the desktop's default application for it.
     virtual Status open_external(const std::string& url) = 0;
+    // Shows a file in the file manager; `done` gets the outcome later, on the main thread.
+    virtual void reveal_file(const std::filesystem::path& file, std::function<void(Status)> done) = 0;
     // The window-state facility's save, with these flags, for every window.
     virtual void save_window_state(WindowStateFlags flags) = 0;
     // Ends the app in order (exit handlers run) with this status.

@@ -389,6 +389,49 @@ Status GtkHost::open_external(const std::string& url) {
     return failure;
 }
 
+namespace {
+
+// A reveal in flight: when the file manager cannot show the file, its folder opens instead.
+struct PendingReveal {
+    GtkHost* host;
+    std::filesystem::path folder;
+    std::function<void(Status)> done;
+
+    void open_folder() {
+        g_autofree char* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+        done(uri ? host->open_external(uri) : Status(Error{"not a local file: " + folder.string()}));
+    }
+};
+
+}  // namespace
+
+void GtkHost::reveal_file(const std::filesystem::path& file, std::function<void(Status)> done) {
+    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(gtk_application_));
+    g_autofree char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    auto* pending = new PendingReveal{this, file.parent_path(), std::move(done)};
+    if (!bus || !uri) {
+        pending->open_folder();
+        delete pending;
+        return;
+    }
+    const char* items[] = {uri, nullptr};
+    g_dbus_connection_call(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        "ShowItems", g_variant_new("(^ass)", items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
+            GError* error = nullptr;
+            if (GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error)) {
+                g_variant_unref(answer);
+                pending->done(std::nullopt);
+            } else {
+                g_error_free(error);
+                pending->open_folder();
+            }
+        },
+        pending);
+}
+
 void GtkHost::save_window_state(WindowStateFlags flags) {
     for (const auto& [label, window] : windows_) remember_state(*window, flags);
     write_window_states();

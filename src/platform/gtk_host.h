@@ -56,6 +56,7 @@ public:
     void set_title(const std::string& label, const std::string& title) override;
     void set_badge(const std::optional<std::string>& text) override;
     Status open_external(const std::string& url) override;
+    void reveal_file(const std::filesystem::path& file, std::function<void(Status)> done) override;
     void save_window_state(WindowStateFlags flags) override;
     void exit(int status) override;
     void post(std::function<void()> work) override;

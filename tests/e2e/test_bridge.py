@@ -53,6 +53,7 @@ class Commands(Bridge):
              {"rejected": "invalid args `red` for command `set_title_bar_color`: invalid value: integer `256`, "
                           "expected an integer from 0 to 255"}),
             ("no_such_command", {}, {"rejected": "Command no_such_command not allowed by ACL"}),
+            ("reveal_download", {}, {"rejected": "No finished download to show"}),
             ("increment_dock_badge", {}, {"ok": None}),
             ("set_dock_badge", {}, {"ok": None}),
             ("clear_dock_badge", {}, {"ok": None}),

@@ -230,6 +230,17 @@ TEST(WindowCommands, QuitSavesStateWithTheRightFlags) {
     }
 }
 
+TEST(RevealDownload, TheLastFinishedFileOrNothing) {
+    Bridge b;
+    EXPECT_EQ(b.call("reveal_download"), "reject: No finished download to show");
+    b.state.last_download.remember("/home/someone/Downloads/first.pdf");
+    b.state.last_download.remember("/home/someone/Downloads/second.pdf");
+    EXPECT_EQ(b.call("reveal_download"), "null");
+    EXPECT_EQ(b.call("reveal_download"), "null");  // the state keeps it
+    ASSERT_EQ(b.shell.revealed.size(), 2u);
+    EXPECT_EQ(b.shell.revealed.back(), "/home/someone/Downloads/second.pdf");
+}
+
 TEST(BridgeOperations, WindowObjectAndOpener) {
     Bridge b;
     EXPECT_EQ(b.call("window:set_fullscreen", {{"value", true}}, "kelo-3"), "null");

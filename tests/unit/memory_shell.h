@@ -117,6 +117,11 @@ public:
         opened.push_back(url);
         return std::nullopt;
     }
+    std::vector<std::filesystem::path> revealed;
+    void reveal_file(const std::filesystem::path& file, std::function<void(Status)> done) override {
+        revealed.push_back(file);
+        post([done] { done(std::nullopt); });
+    }
     void save_window_state(WindowStateFlags flags) override { saved_flags = flags; }
     void exit(int status) override { exit_status = status; }
 

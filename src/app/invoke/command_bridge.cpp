@@ -108,6 +108,12 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
         shell_.save_window_state(flags);
         shell_.exit(0);
         reply(json(nullptr));
+    } else if (command == "reveal_download") {
+        const auto file = state_.last_download.get();
+        if (!file) return reply(Error{"No finished download to show"});
+        shell_.reveal_file(*file, [reply = std::move(reply)](Status outcome) {
+            outcome ? reply(*outcome) : reply(json(nullptr));
+        });
     } else if (command == "shell:open") {
         const auto url = args.text("url");
         if (const auto* error = failed(url)) return reply(*error);
