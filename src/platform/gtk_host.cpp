@@ -59,12 +59,15 @@ GtkHost::~GtkHost() {
 
 int GtkHost::run(Application& application) {
     application_ = &application;
+    // Only the first instance starts up: a second launch hands over and leaves without WebKit.
+    g_signal_connect(gtk_application_, "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
+                         static_cast<GtkHost*>(self)->create_web_context();
+                     }), this);
     g_signal_connect(gtk_application_, "activate", G_CALLBACK(on_activate), this);
     g_signal_connect(gtk_application_, "shutdown", G_CALLBACK(on_shutdown), this);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_terminate_signal, this);
     // Our switches are ours; GApplication sees none of them.
     char* args[] = {program_name_.data(), nullptr};
-    create_web_context();
     const int status = g_application_run(G_APPLICATION(gtk_application_), 1, args);
     return exit_status_ ? exit_status_ : status;
 }
