@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,41 @@ struct Sample {
 struct Run {
     WebKitWebView* view = nullptr;
     std::vector<Sample> samples;
+    pid_t web_process = 0;
+    double cpu_at_start = 0;
 };
+
+// The web processes this program has started, as /proc lists them.
+std::vector<pid_t> web_processes() {
+    std::vector<pid_t> found;
+    GDir* proc = g_dir_open("/proc", 0, nullptr);
+    if (!proc) return found;
+    while (const char* name = g_dir_read_name(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(name));
+        if (pid <= 0) continue;
+        g_autofree char* stat = nullptr;
+        if (!g_file_get_contents(("/proc/" + std::string(name) + "/stat").c_str(), &stat, nullptr, nullptr)) continue;
+        const std::string text = stat;
+        const auto close = text.rfind(')');
+        if (text.find("(WebKitWebProces") == std::string::npos || close == std::string::npos) continue;
+        int parent = 0;
+        std::sscanf(text.c_str() + close + 2, "%*c %d", &parent);
+        if (parent == getpid()) found.push_back(pid);
+    }
+    g_dir_close(proc);
+    return found;
+}
+
+// User and system CPU seconds a process has used so far.
+double cpu_seconds(pid_t pid) {
+    g_autofree char* stat = nullptr;
+    if (!g_file_get_contents(("/proc/" + std::to_string(pid) + "/stat").c_str(), &stat, nullptr, nullptr)) return 0;
+    const std::string text = stat;
+    unsigned long user = 0, system = 0;
+    std::sscanf(text.c_str() + text.rfind(')') + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                &system);
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 GMainLoop* loop = nullptr;
 Sample last;
@@ -109,10 +145,20 @@ int main(int argc, char** argv) {
     state.manifest = std::get<kelo::Manifest>(kelo::parse_manifest(kelo::embedded_manifest()));
     const auto plan = std::get<kelo::WindowPlan>(kelo::window_plan(state, {.start = url, .label = "kelo"}, {}));
 
-    WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    Run without{make_view(context, {}), {}};
-    Run with{make_view(context, plan.scripts), {}};
+    // Each view has a context, so a web process, of its own: their CPU time is the steadier measure.
+    Run without{make_view(webkit_web_context_new_ephemeral(), {}), {}};
+    Run with{make_view(webkit_web_context_new_ephemeral(), plan.scripts), {}};
+    for (Run* run : {&without, &with}) {
+        const auto before = web_processes();
+        started = g_get_monotonic_time();
+        webkit_web_view_load_uri(run->view, url.c_str());
+        g_main_loop_run(loop);
+        for (const pid_t pid : web_processes())
+            if (std::find(before.begin(), before.end(), pid) == before.end()) run->web_process = pid;
+    }
     for (int round = 0; round < rounds + 2; ++round) {
+        if (round == 2)
+            for (Run* run : {&without, &with}) run->cpu_at_start = cpu_seconds(run->web_process);
         // Turns alternate, so whatever the first load of a pair pays, both pay alike.
         Run* first = round % 2 ? &with : &without;
         Run* second = round % 2 ? &without : &with;
@@ -140,5 +186,9 @@ int main(int argc, char** argv) {
     std::printf("%-18s %16.2f %8.2f %10.2f\n", "with scripts", b.dom_content_loaded, b.load, b.finished);
     std::printf("with / without: DOMContentLoaded %.3f, load %.3f, finished %.3f\n",
                 b.dom_content_loaded / a.dom_content_loaded, b.load / a.load, b.finished / a.finished);
+    const double cpu_without = (cpu_seconds(without.web_process) - without.cpu_at_start) * 1000 / rounds;
+    const double cpu_with = (cpu_seconds(with.web_process) - with.cpu_at_start) * 1000 / rounds;
+    std::printf("web process CPU per load: %.2f ms without, %.2f ms with scripts, ratio %.3f\n", cpu_without,
+                cpu_with, cpu_with / cpu_without);
     return 0;
 }
