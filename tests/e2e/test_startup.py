@@ -73,6 +73,22 @@ class Reveal(DesktopTest):
         wait_for(lambda: self.desktop.pixel(100, 400) == "#ffffff", what="the local page on screen")
 
 
+class Fullscreen(DesktopTest):
+    def test_first_show_only_and_close_leaves_it_before_hiding(self):
+        app = self.start("fullscreen")
+        window = wait_for(lambda: self.shown(app), what="the window")[0]
+        wait_for(lambda: self.desktop.window_geometry(window) == (1280, 800), what="fullscreen on first show")
+        subprocess.run(["wmctrl", "-i", "-c", window], env=self.desktop.env, check=True)
+        time.sleep(0.4)
+        self.assertTrue(self.shown(app), "hidden before fullscreen had time to end")
+        wait_for(lambda: not self.shown(app), timeout=3, what="the window to hide")
+        second = self.start("fullscreen")
+        self.assertEqual(second.wait(), 0)
+        window = wait_for(lambda: self.shown(app), what="the window again")[0]
+        time.sleep(0.5)
+        self.assertNotEqual(self.desktop.window_geometry(window), (1280, 800))  # windowed from now on
+
+
 class WithoutWindowManager(DesktopTest):
     window_manager = False
 
