@@ -141,17 +141,20 @@ void WebWindow::paint_background(const Rgb& color) {
     webkit_web_view_set_background_color(web_view_, &rgba);
     const std::string rule = "window, .kelo-title-bar { background: rgb(" + std::to_string(color.red) + "," +
                              std::to_string(color.green) + "," + std::to_string(color.blue) + "); }";
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(css),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    if (GtkWidget* bar = gtk_window_get_titlebar(window_))
-        gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(css),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
+    // One provider per window, refilled on each colour: pages may report a new colour often.
+    if (!background_css_) {
+        background_css_ = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                       GTK_STYLE_PROVIDER(background_css_), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        if (GtkWidget* bar = gtk_window_get_titlebar(window_))
+            gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(background_css_),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    gtk_css_provider_load_from_data(background_css_, rule.c_str(), -1, nullptr);
 }
 
 WebWindow::~WebWindow() {
+    if (background_css_) g_object_unref(background_css_);
     if (!destroying_) {
         g_signal_handlers_disconnect_by_data(window_, this);
         g_signal_handlers_disconnect_by_data(web_view_, this);

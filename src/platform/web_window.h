@@ -76,6 +76,7 @@ private:
     WebKitWebView* web_view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;  // owned by the web view
     std::string committed_uri_;  // whose page may call the bridge
+    GtkCssProvider* background_css_ = nullptr;
     WebWindowEvents events_;
     bool controlled_by_automation_ = false;
     std::string bridge_token_;
