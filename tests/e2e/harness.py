@@ -19,6 +19,7 @@ import urllib.request
 BUILD_DIR = os.environ.get("KELO_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 PAGES = os.path.join(os.path.dirname(__file__), "pages")
 SCREEN = os.environ.get("KELO_E2E_SCREEN", "1280x800x24")
+PAGES_PORT = 8741  # the test configurations name it
 
 
 def app_binary(variant):
@@ -154,6 +155,20 @@ class Desktop:
 
     def close(self):
         self.stack.close()
+
+
+class DesktopCase(unittest.TestCase):
+    """A test with a desktop of its own and, unless told otherwise, the test pages on PAGES_PORT."""
+
+    window_manager = True
+    serve_pages = True
+
+    def setUp(self):
+        self.desktop = Desktop(window_manager=self.window_manager)
+        self.addCleanup(self.desktop.close)
+        if self.serve_pages:
+            self.server = PageServer(PAGES_PORT)
+            self.addCleanup(self.server.stop)
 
 
 class App:

@@ -5,9 +5,8 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, PageServer, WebDriver, wait_for
+from harness import PAGES_PORT as PORT, DesktopCase, WebDriver, wait_for
 
-PORT = 8741
 BASE = "http://127.0.0.1:%d/" % PORT
 IDENTIFIER = "org.kelo.e2e"
 
@@ -25,14 +24,11 @@ def _zombie(pid):
         return True
 
 
-class Bridge(unittest.TestCase):
+class Bridge(DesktopCase):
     variant = "basic"
 
     def setUp(self):
-        self.desktop = Desktop()
-        self.addCleanup(self.desktop.close)
-        self.server = PageServer(PORT)
-        self.addCleanup(self.server.stop)
+        super().setUp()
         self.driver = WebDriver(self.desktop, self.variant)
         self.addCleanup(self.driver.close)
 

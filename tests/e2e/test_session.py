@@ -5,20 +5,13 @@ import os
 import subprocess
 import unittest
 
-from harness import Desktop, PageServer, WebDriver, wait_for
+from harness import PAGES_PORT as PORT, DesktopCase, WebDriver, wait_for
 
-PORT = 8741
 BASE = "http://127.0.0.1:%d/" % PORT
 IDENTIFIER = "org.kelo.e2e"
 
 
-class DrivenApp(unittest.TestCase):
-    def setUp(self):
-        self.desktop = Desktop()
-        self.addCleanup(self.desktop.close)
-        self.server = PageServer(PORT)
-        self.addCleanup(self.server.stop)
-
+class DrivenApp(DesktopCase):
     def drive(self, variant):
         driver = WebDriver(self.desktop, variant)
         self.addCleanup(driver.close)

@@ -4,20 +4,11 @@ import subprocess
 import time
 import unittest
 
-from harness import App, Desktop, PageServer, wait_for
-
-PORT = 8741
+from harness import App, DesktopCase, wait_for
 
 
-class DesktopTest(unittest.TestCase):
-    window_manager = True
 
-    def setUp(self):
-        self.desktop = Desktop(window_manager=self.window_manager)
-        self.addCleanup(self.desktop.close)
-        self.server = PageServer(PORT)
-        self.addCleanup(self.server.stop)
-
+class DesktopTest(DesktopCase):
     def start(self, variant):
         app = App(self.desktop, variant)
         self.addCleanup(app.kill)
@@ -114,10 +105,9 @@ class WindowState(DesktopTest):
                  what="the saved size, got %s" % (self.desktop.window_geometry(window),))
 
 
-class FatalPaths(unittest.TestCase):
-    def setUp(self):
-        self.desktop = Desktop(window_manager=False)
-        self.addCleanup(self.desktop.close)
+class FatalPaths(DesktopCase):
+    window_manager = False
+    serve_pages = False
 
     def run_variant(self, variant):
         app = App(self.desktop, variant)

@@ -246,8 +246,14 @@ TEST(BridgeOperations, WindowObjectAndOpener) {
     EXPECT_EQ(b.call("window:set_fullscreen", {{"value", true}}, "kelo-3"), "null");
     EXPECT_EQ(b.call("window:is_fullscreen", json::object(), "kelo-3"), "true");
     EXPECT_EQ(b.call("window:theme"), "\"light\"");
-    b.call("window:minimize");
-    EXPECT_EQ(b.shell.log.back(), "minimize kelo");
+    const std::pair<const char*, const char*> operations[] = {
+        {"window:close", "close"},         {"window:start_dragging", "drag"}, {"window:toggle_maximize", "toggle-maximize"},
+        {"window:maximize", "maximize"},   {"window:minimize", "minimize"},   {"webview:print", "print"},
+    };
+    for (const auto& [operation, logged] : operations) {
+        EXPECT_EQ(b.call(operation, json::object(), "kelo-3"), "null") << operation;
+        EXPECT_EQ(b.shell.log.back(), std::string(logged) + " kelo-3");
+    }
     for (const char* address : {"https://example.org/", "mailto:a@example.org", "tel:+123", "http://x.example/"})
         EXPECT_EQ(b.call("shell:open", {{"url", address}}), "null") << address;
     for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/bin/sh", ""})

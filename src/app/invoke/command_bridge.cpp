@@ -18,6 +18,16 @@ const Error* failed(const Result<T>& result) {
     return std::get_if<Error>(&result);
 }
 
+// The window object's operations that take nothing and answer null.
+constexpr std::pair<std::string_view, void (Shell::*)(const std::string&)> kWindowOperations[] = {
+    {"window:close", &Shell::request_close},
+    {"window:start_dragging", &Shell::start_dragging},
+    {"window:toggle_maximize", &Shell::toggle_maximize},
+    {"window:maximize", &Shell::maximize},
+    {"window:minimize", &Shell::minimize},
+    {"webview:print", &Shell::print},
+};
+
 bool opens_outside(const std::string& address) {
     const auto url = Url::try_parse(address);
     if (!url) return false;
@@ -52,6 +62,11 @@ void CommandBridge::show_badge(const DockBadge::Text& text) {
 
 void CommandBridge::dispatch(const std::string& command, const json& object, const std::string& label,
                              Reply& reply) {
+    for (const auto& [name, operation] : kWindowOperations) {
+        if (name != command) continue;
+        (shell_.*operation)(label);
+        return reply(json(nullptr));
+    }
     const Arguments args(command, object);
     if (command == "increment_dock_badge") {
         show_badge(badge_.increment());
@@ -122,9 +137,6 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
         if (!opens_outside(address)) return reply(Error{"Only http, https, mailto and tel addresses can be opened"});
         if (auto error = shell_.open_external(address)) return reply(*error);
         reply(json(nullptr));
-    } else if (command == "window:close") {
-        shell_.request_close(label);
-        reply(json(nullptr));
     } else if (command == "window:set_fullscreen") {
         const auto value = args.flag("value");
         if (const auto* error = failed(value)) return reply(*error);
@@ -132,27 +144,12 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
         reply(json(nullptr));
     } else if (command == "window:is_fullscreen") {
         reply(json(shell_.is_fullscreen(label).value_or(false)));
-    } else if (command == "window:start_dragging") {
-        shell_.start_dragging(label);
-        reply(json(nullptr));
     } else if (command == "window:theme") {
         reply(json(shell_.is_dark(label).value_or(false) ? "dark" : "light"));
-    } else if (command == "window:toggle_maximize") {
-        shell_.toggle_maximize(label);
-        reply(json(nullptr));
     } else if (command == "window:set_resizable") {
         const auto value = args.flag("value");
         if (const auto* error = failed(value)) return reply(*error);
         shell_.set_resizable(label, std::get<bool>(value));
-        reply(json(nullptr));
-    } else if (command == "window:maximize") {
-        shell_.maximize(label);
-        reply(json(nullptr));
-    } else if (command == "window:minimize") {
-        shell_.minimize(label);
-        reply(json(nullptr));
-    } else if (command == "webview:print") {
-        shell_.print(label);
         reply(json(nullptr));
     } else {
         reply(Error{"Command " + command + " not found"});

@@ -4,18 +4,8 @@
 #include "app/window/session_files.h"
 #include "app/window/window_builder.h"
 #include "util/log.h"
-#include "util/url/url.h"
 
 namespace kelo {
-
-namespace {
-
-bool is_http(const std::string& address) {
-    const auto url = Url::try_parse(address);
-    return url && (url->scheme() == "http" || url->scheme() == "https");
-}
-
-}  // namespace
 
 std::optional<std::string> read_last_url(const Manifest& manifest) {
     auto folder = app_data_folder(manifest);
@@ -45,7 +35,7 @@ void save_last_url(const Shell& shell, const Manifest& manifest) {
         return;
     }
     const std::string& address = std::get<std::string>(url);
-    if (!is_http(address)) return;  // the file keeps the last real address
+    if (!restorable_url(address)) return;  // only what a restart would reopen; the file keeps the last one
     if (auto error = write_text_file(std::get<std::filesystem::path>(folder) / kLastUrlFile, address))
         log_line("Could not save the last URL: " + error->message);
 }
