@@ -12,4 +12,8 @@ Result<std::filesystem::path> user_config_dir();
 Result<std::filesystem::path> user_data_dir();
 Result<std::filesystem::path> user_cache_dir();
 
+Result<std::filesystem::path> user_home_dir();
+// XDG_DOWNLOAD_DIR of the user's user-dirs.dirs, else ~/Downloads.
+Result<std::filesystem::path> user_download_dir();
+
 }  // namespace kelo

@@ -43,6 +43,15 @@ public:
     bool has_query() const { return query_.has_value(); }        // "?" present, perhaps with nothing after
     bool has_fragment() const { return fragment_.has_value(); }  // "#" present, perhaps with nothing after
 
+    // The same URL without user name, password and fragment, as a Referer carries it.
+    Url without_credentials_and_fragment() const {
+        Url copy = *this;
+        copy.username_.clear();
+        copy.password_.clear();
+        copy.fragment_.reset();
+        return copy;
+    }
+
     // Equal when the serializations, fragments included, are equal.
     friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 

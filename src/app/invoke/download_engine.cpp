@@ -1,0 +1,204 @@
+#include "app/invoke/download_engine.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "app/invoke/download_client.h"
+#include "util/download_files.h"
+#include "util/download_messages.h"
+#include "util/log.h"
+#include "util/utf8.h"
+
+namespace kelo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxRedirects = 10;
+constexpr int kMaxCreateAttempts = 100;
+
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The new file: created new, so nothing that was there before is ever opened for writing.
+Result<int> create_download_file(const fs::path& target, fs::path& candidate) {
+    candidate = check_file_or_append(target);
+    for (int attempt = 1;; ++attempt) {
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) return Error{std::string("Failed to create file: ") + std::strerror(errno)};
+        if (attempt == kMaxCreateAttempts) return Error{"Failed to create file: no free download filename"};
+        candidate = check_file_or_append(candidate);
+    }
+}
+
+// One response of the redirect loop: decides on its head, then streams a wanted body to disk.
+class FileReader final : public ResponseReader {
+public:
+    explicit FileReader(const fs::path& target) : target_(target) {}
+    ~FileReader() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    bool head(const ResponseHead& head) override {
+        head_ = head;
+        if (is_redirect(head.status) && head.location) return false;
+        if (head.status < 200 || head.status > 299) return false;
+        auto created = create_download_file(target_, candidate_);
+        if (const auto* error = std::get_if<Error>(&created)) {
+            create_error_ = *error;
+            return false;
+        }
+        fd_ = std::get<int>(created);
+        return true;
+    }
+
+    bool chunk(std::string_view data) override {
+        while (!data.empty()) {
+            const ssize_t written = ::write(fd_, data.data(), data.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0) {
+                write_error_ = std::strerror(errno);
+                return false;
+            }
+            data.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
+    // Closing is where a delayed write error shows.
+    Status finish() {
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0) return Error{std::string("Failed to finish writing file: ") + std::strerror(errno)};
+        return std::nullopt;
+    }
+
+    void discard() {
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+        std::error_code error;
+        if (!fs::remove(candidate_, error) && error)
+            log_line("Failed to remove partial download " + candidate_.string() + ": " + error.message());
+    }
+
+    const ResponseHead& response() const { return head_; }
+    const std::optional<Error>& create_error() const { return create_error_; }
+    const std::optional<std::string>& write_error() const { return write_error_; }
+    bool has_file() const { return fd_ >= 0; }
+    const fs::path& file() const { return candidate_; }
+
+private:
+    fs::path target_;
+    ResponseHead head_;
+    fs::path candidate_;
+    int fd_ = -1;
+    std::optional<Error> create_error_;
+    std::optional<std::string> write_error_;
+};
+
+std::int64_t unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const Url& url) {
+    if (has_ip_host(url)) {
+        const std::int64_t now = unix_now();
+        if (now < 0) return std::nullopt;
+        auto all = window.all_cookies();
+        const auto* cookies = std::get_if<std::vector<Cookie>>(&all);
+        return cookies ? cookie_header_value(cookies_for_ip_url(*cookies, url, now)) : std::nullopt;
+    }
+    auto found = window.cookies_for_url(url.href());
+    const auto* cookies = std::get_if<std::vector<Cookie>>(&found);
+    return cookies ? cookie_header_value(*cookies) : std::nullopt;
+}
+
+Status download_file(DownloadWindow& window, LastDownload& last_download, const std::string& download_dir,
+                     const DownloadFileParams& params) {
+    const auto page = [&window](const std::string& script) { return window.evaluate_script(script); };
+    const auto toast = [&](DownloadMessage kind) {
+        show_toast(page, get_download_message_with_lang(kind, params.language));
+    };
+    const auto fail = [&](DownloadMessage kind, Error error) -> Status {
+        toast(kind);
+        return error;
+    };
+
+    toast(DownloadMessage::Start);
+    auto directory = get_download_dir(download_dir);
+    if (auto* error = std::get_if<Error>(&directory)) return fail(DownloadMessage::CannotSave, *error);
+    const fs::path target = std::get<fs::path>(directory) / sanitize_download_filename(params.filename);
+    if (!is_valid_utf8(target.native())) return Error{"Invalid output path"};
+
+    auto parsed = Url::parse(params.url);
+    if (const auto* error = std::get_if<UrlError>(&parsed)) return Error{"Invalid URL: " + error->reason};
+    Url current = std::get<Url>(parsed);
+    std::optional<std::string> referer_source = trusted_page_url(params.page_url, window.current_url());
+
+    auto client = DownloadClient::shared();
+    if (const auto* error = std::get_if<Error>(&client)) return fail(DownloadMessage::Failed, *error);
+
+    for (int redirects = 0;; ++redirects) {
+        if (current.scheme() != "http" && current.scheme() != "https")
+            return fail(DownloadMessage::Failed, Error{"Downloads require an HTTP(S) URL"});
+        const Headers headers = build_download_headers(cookie_header_for_url(window, current), params.user_agent,
+                                                       referer_source, current);
+        referer_source.reset();
+        for (const auto& [name, value] : headers)
+            if (name == "Referer") referer_source = value;
+
+        FileReader reader(target);
+        const Transfer transfer = std::get<DownloadClient*>(client)->get(current, headers, reader);
+        if (transfer.end == Transfer::End::Failed && !transfer.head_read)
+            return fail(DownloadMessage::Failed, Error{transfer.error});
+
+        const ResponseHead& head = reader.response();
+        if (is_redirect(head.status) && head.location) {
+            if (redirects == kMaxRedirects)
+                return fail(DownloadMessage::Failed, Error{"Download exceeded 10 redirects"});
+            if (!is_header_value(*head.location))
+                return fail(DownloadMessage::Failed,
+                            Error{"Invalid download redirect: the Location header is not visible ASCII"});
+            auto next = Url::parse(*head.location, &current);
+            if (const auto* error = std::get_if<UrlError>(&next))
+                return fail(DownloadMessage::Failed, Error{"Invalid download redirect: " + error->reason});
+            current = std::get<Url>(next);
+            continue;
+        }
+        if (head.status < 200 || head.status > 299) {
+            std::string status = "Download failed with HTTP status " + std::to_string(head.status);
+            if (!head.reason_phrase.empty()) status += " " + head.reason_phrase;
+            return fail(DownloadMessage::Failed, Error{status});
+        }
+        if (const auto& error = reader.create_error()) return fail(DownloadMessage::CannotSave, *error);
+
+        std::optional<Error> stream_error;
+        bool local = false;
+        if (reader.write_error()) {
+            stream_error = Error{"Failed to write chunk: " + *reader.write_error()};
+            local = true;
+        } else if (transfer.end == Transfer::End::Failed) {
+            stream_error = Error{"Failed to get chunk: " + transfer.error};
+        } else if (auto error = reader.finish()) {
+            stream_error = *error;
+            local = true;
+        }
+        if (stream_error) {
+            reader.discard();
+            if (local) toast(DownloadMessage::CannotSave);
+            return stream_error;
+        }
+        show_download_finished(page, last_download, reader.file(), params.language);
+        return std::nullopt;
+    }
+}
+
+}  // namespace kelo

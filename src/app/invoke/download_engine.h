@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/invoke/download_request.h"
+#include "util/error.h"
+#include "util/last_download.h"
+
+namespace kelo {
+
+// The page's request: `download_file`'s params.
+struct DownloadFileParams {
+    std::string url;
+    std::string filename;
+    std::optional<std::string> language;
+    std::optional<std::string> user_agent;
+    std::optional<std::string> page_url;
+};
+
+// What a download asks of the window that started it, from the download's own thread.
+class DownloadWindow {
+public:
+    virtual ~DownloadWindow() = default;
+    virtual Status evaluate_script(const std::string& script) = 0;
+    // Absent when the window is gone or cannot say.
+    virtual std::optional<std::string> current_url() = 0;
+    // The cookies the web view's store would send to `url`.
+    virtual Result<std::vector<Cookie>> cookies_for_url(const std::string& url) = 0;
+    virtual Result<std::vector<Cookie>> all_cookies() = 0;
+};
+
+// Fetches one file into the download folder: cookies, user agent and Referer as the
+// page would send them, redirects followed here, the body streamed to a new file that
+// never replaces an existing one, a partial file removed. Blocks; run it off the main thread.
+Status download_file(DownloadWindow& window, LastDownload& last_download, const std::string& download_dir,
+                     const DownloadFileParams& params);
+
+// The Cookie header for `url` from the web view's store, or nothing.
+std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const Url& url);
+
+}  // namespace kelo

@@ -1,0 +1,81 @@
+#include "platform/web_downloads.h"
+
+namespace kelo::platform {
+
+namespace {
+
+struct Steering {
+    WebviewDownloads& downloads;
+    std::function<std::string(WebKitWebView*)> label_of;
+};
+
+// One download's record, kept on the WebKitDownload itself.
+struct Tracked {
+    Steering* steering;
+    std::string label;
+    std::string address;
+    bool refused = false;
+    bool failed = false;
+};
+
+Tracked* tracked(WebKitDownload* download) {
+    return static_cast<Tracked*>(g_object_get_data(G_OBJECT(download), "kelo-download"));
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+    Tracked* record = tracked(download);
+    const auto proposed = suggested && *suggested ? std::optional<std::string>(suggested) : std::nullopt;
+    const auto chosen = record->steering->downloads.on_start(record->label, record->address, proposed);
+    if (!chosen) {
+        record->refused = true;
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    g_autofree char* uri = g_filename_to_uri(chosen->c_str(), nullptr, nullptr);
+    if (!uri) {
+        record->refused = true;
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri);
+    return TRUE;
+}
+
+void on_failed(WebKitDownload* download, GError*, gpointer) { tracked(download)->failed = true; }
+
+void on_finished(WebKitDownload* download, gpointer) {
+    Tracked* record = tracked(download);
+    if (record->refused) return;
+    std::optional<std::filesystem::path> written;
+    if (const char* destination = webkit_download_get_destination(download)) {
+        g_autofree char* path = g_filename_from_uri(destination, nullptr, nullptr);
+        if (path) written = path;
+    }
+    record->steering->downloads.on_finish(record->label, record->address, written, !record->failed);
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    auto* steering = static_cast<Steering*>(data);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    auto* record = new Tracked{steering, steering->label_of(webkit_download_get_web_view(download)), uri ? uri : ""};
+    g_object_set_data_full(G_OBJECT(download), "kelo-download", record,
+                           [](gpointer data) { delete static_cast<Tracked*>(data); });
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
+}
+
+}  // namespace
+
+void steer_web_downloads(WebKitWebContext* context, WebviewDownloads& downloads,
+                         std::function<std::string(WebKitWebView*)> label_of) {
+    // Lives as long as the context, which lives as long as the app.
+    auto* steering = new Steering{downloads, std::move(label_of)};
+    g_signal_connect_data(context, "download-started", G_CALLBACK(on_download_started), steering,
+                          [](gpointer data, GClosure*) { delete static_cast<Steering*>(data); },
+                          G_CONNECT_DEFAULT);
+}
+
+}  // namespace kelo::platform

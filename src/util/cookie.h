@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kelo {
+
+// One cookie of the web view's store, as far as a request needs it.
+struct Cookie {
+    std::string name;
+    std::string value;
+    std::optional<std::string> domain;
+    std::optional<std::string> path;
+    std::optional<std::int64_t> expires;  // seconds since the epoch; absent for a session cookie
+    bool secure = false;
+};
+
+}  // namespace kelo

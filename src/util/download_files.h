@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "util/error.h"
+
+namespace kelo {
+
+// The folder downloads go to, from the `download_dir` setting: empty for the user's
+// download folder, "~" or "~/..." under home, else an absolute path. Created if missing;
+// resolved again on every use.
+Result<std::filesystem::path> get_download_dir(const std::string& download_dir);
+
+// One file-name component from whatever name a page or server proposes: its last
+// non-blank piece between slashes or backslashes, trimmed; "download" when nothing usable is left.
+std::string sanitize_download_filename(std::string_view name);
+
+// The first of path, stem-1.ext, stem-2.ext, ... that names no existing entry. The caller still
+// creates the file with create-new semantics: another writer may take the name meanwhile.
+std::filesystem::path check_file_or_append(const std::filesystem::path& path);
+
+}  // namespace kelo
