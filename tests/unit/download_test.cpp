@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <set>
+
+#include "app/invoke/download_engine.h"
+#include "app/invoke/download_request.h"
+#include "http_test_server.h"
+#include "temp_home.h"
+#include "util/download_files.h"
+#include "util/download_messages.h"
+
+namespace kelo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HttpTestServer;
+
+// HOME and the XDG folders inside a fresh folder; the environment is put back afterwards.
+class DownloadHome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"HOME", "LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"}) {
+            const char* value = std::getenv(name);
+            saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+            ::unsetenv(name);
+        }
+        ::setenv("HOME", home_.root().c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) value ? (void)::setenv(name.c_str(), value->c_str(), 1) : (void)::unsetenv(name.c_str());
+    }
+
+    fs::path touch(const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "old";
+        return path;
+    }
+
+    test::TempHome home_;
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+using DownloadFolder = DownloadHome;
+
+TEST_F(DownloadFolder, ResolvesSettingsAndCreatesTheFolder) {
+    const fs::path home = home_.root();
+    const struct {
+        std::string setting;
+        std::string expected;  // a path under home, or "error: ..."
+    } cases[] = {
+        {"", (home / "Downloads").string()},
+        {"~", home.string()},
+        {"~/", home.string()},
+        {"~/Downloads/site", (home / "Downloads/site").string()},
+        {(home / "abs/dl").string(), (home / "abs/dl").string()},
+        {"relative/dir", "error: Download directory must be an absolute path or ~/path"},
+        {"~someone", "error: Download directory must be an absolute path or ~/path"},
+        {"~//x", "error: Download directory after ~/ must be relative to the home directory"},
+        {std::string("/tmp/a\0b", 8), "error: Download directory must be an absolute path or ~/path"},
+    };
+    for (const auto& c : cases) {
+        const auto result = get_download_dir(c.setting);
+        const auto* error = std::get_if<Error>(&result);
+        const std::string got = error ? "error: " + error->message : std::get<fs::path>(result).string();
+        EXPECT_EQ(got, c.expected) << "setting " << c.setting;
+        if (!error) {
+            EXPECT_TRUE(fs::is_directory(got)) << got;
+        }
+    }
+}
+
+TEST_F(DownloadFolder, FollowsTheUserDirsFileAndReportsWhatCannotBeCreated) {
+    touch(home_.root() / "config/user-dirs.dirs");
+    std::ofstream(home_.root() / "config/user-dirs.dirs") << "# made by hand\nXDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n";
+    EXPECT_EQ(std::get<fs::path>(get_download_dir("")), home_.root() / "Fetched");
+
+    const fs::path blocker = touch(home_.root() / "file");
+    const auto result = get_download_dir((blocker / "sub").string());
+    ASSERT_TRUE(std::holds_alternative<Error>(result));
+    EXPECT_TRUE(std::get<Error>(result).message.starts_with("Cannot create download directory " + (blocker / "sub").string() + ": "))
+        << std::get<Error>(result).message;
+}
+
+TEST(DownloadNames, KeepsOneTrimmedComponent) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a/b/c.txt", "c.txt"},    {"dir\\file.txt", "file.txt"}, {"  report.pdf \t", "report.pdf"},
+        {"folder/", "folder"},     {"a/..", "download"},          {"", "download"},
+        {".", "download"},         {"a/ /", "a"},                 {"\u3000名前.txt\u00a0", "名前.txt"},
+        {".bashrc", ".bashrc"},    {"a:b\x01.txt", "a:b\x01.txt"},
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(sanitize_download_filename(name), expected) << name;
+}
+
+TEST_F(DownloadHome, FreeNamesNeverReuseAnEntry) {
+    const fs::path dir = home_.root() / "dl";
+    const struct {
+        std::vector<std::string> present;
+        std::string wanted;
+        std::string expected;
+    } cases[] = {
+        {{}, "report.pdf", "report.pdf"},
+        {{"report.pdf"}, "report.pdf", "report-1.pdf"},
+        {{"report.pdf", "report-1.pdf"}, "report.pdf", "report-2.pdf"},
+        {{"my-file.pdf"}, "my-file.pdf", "my-file-1.pdf"},
+        {{"2024-01-05.csv"}, "2024-01-05.csv", "2024-01-6.csv"},
+        {{".bashrc"}, ".bashrc", ".bashrc-1"},
+        {{"archive.tar.gz"}, "archive.tar.gz", "archive.tar-1.gz"},
+        {{"x-4294967295.bin"}, "x-4294967295.bin", "x-4294967295.bin"},
+        {{"v-+7.txt"}, "v-+7.txt", "v-8.txt"},
+        {{"noext"}, "noext", "noext-1"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        for (const auto& name : c.present) touch(dir / name);
+        EXPECT_EQ(check_file_or_append(dir / c.wanted), dir / c.expected) << c.wanted;
+    }
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder.d");
+    EXPECT_EQ(check_file_or_append(dir / "folder.d"), dir / "folder-1.d");
+    // A link to nothing still holds its name.
+    fs::create_symlink(dir / "missing", dir / "link.txt");
+    EXPECT_EQ(check_file_or_append(dir / "link.txt"), dir / "link-1.txt");
+}
+
+TEST_F(DownloadHome, MessagesFollowTheLanguage) {
+    using enum DownloadMessage;
+    EXPECT_EQ(get_download_message_with_lang(Start, "zh-TW"), "开始下载中~");
+    EXPECT_EQ(get_download_message_with_lang(Failed, "en_HK.UTF-8"), "下载失败~");
+    EXPECT_EQ(get_download_message_with_lang(Failed, "ZH-cn"), "Download failed~");
+    EXPECT_EQ(get_download_message_with_lang(Saved, "en-US"), "Download successful, saved to download directory~");
+    EXPECT_EQ(get_download_message_with_lang(CannotSave, ""), "Cannot save to the download directory~");
+    // Without a page language: the first of LANG, LC_ALL, LC_MESSAGES, LANGUAGE that is set.
+    EXPECT_EQ(get_download_message_with_lang(SavedClickToShow, std::nullopt), "Download successful, click to show in folder~");
+    ::setenv("LC_ALL", "zh_CN.UTF-8", 1);
+    EXPECT_EQ(get_download_message_with_lang(SavedClickToShow, std::nullopt), "下载成功，点击在文件夹中显示~");
+    ::setenv("LANG", "en_US.UTF-8", 1);
+    EXPECT_EQ(get_download_message_with_lang(SavedClickToShow, std::nullopt), "Download successful, click to show in folder~");
+    ::setenv("LANG", "", 1);  // set, though empty: still the first
+    EXPECT_EQ(get_download_message_with_lang(Start, std::nullopt), "Start downloading~");
+    EXPECT_EQ(get_download_message_with_lang(Start, "zh"), "开始下载中~");
+}
+
+TEST(DownloadReferer, TrustsOnlyThePageTheViewShows) {
+    const struct {
+        std::optional<std::string> page_url, current;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"https://site.test/a?b#c", "https://site.test/other", "https://site.test/a?b#c"},
+        {"https://site.test/a", "https://evil.test/", std::nullopt},
+        {"https://site.test:8443/a", "https://site.test/", std::nullopt},
+        {"https://site.test/a", "kelo://localhost/index.html", std::nullopt},
+        {"not a url", "https://site.test/", std::nullopt},
+        {std::nullopt, "https://site.test/", std::nullopt},
+        {"https://site.test/a", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trusted_page_url(c.page_url, c.current), c.expected) << c.page_url.value_or("-");
+}
+
+TEST(DownloadReferer, StrictOriginWhenCrossOrigin) {
+    const auto referer = [](const std::string& source, const std::string& url) -> std::string {
+        const auto headers = build_download_headers(std::nullopt, std::nullopt, source, *Url::try_parse(url));
+        for (const auto& [name, value] : headers)
+            if (name == "Referer") return value;
+        return "(none)";
+    };
+    EXPECT_EQ(referer("https://u:p@site.test/page?q=1#frag", "https://site.test/file.pdf"), "https://site.test/page?q=1");
+    EXPECT_EQ(referer("https://site.test/page", "https://cdn.test/file.pdf"), "https://site.test/");
+    EXPECT_EQ(referer("http://site.test:8080/page", "https://cdn.test/f"), "http://site.test:8080/");
+    EXPECT_EQ(referer("https://site.test/page", "http://site.test/file.pdf"), "(none)");
+    EXPECT_EQ(referer("kelo://localhost/", "https://site.test/f"), "(none)");
+
+    const auto headers = build_download_headers("a=1", "Agent\x01", "https://site.test/", *Url::try_parse("https://site.test/f"));
+    ASSERT_EQ(headers.size(), 2u);  // the agent with a control character is left out
+    EXPECT_EQ(headers[0], (std::pair<std::string, std::string>{"Cookie", "a=1"}));
+    EXPECT_EQ(headers[1].first, "Referer");
+}
+
+TEST(DownloadCookies, IpHostsMatchByAddressSecurityExpiryAndPath) {
+    const std::int64_t now = 1'800'000'000;
+    const std::vector<Cookie> store = {
+        {.name = "root", .value = "1", .domain = "192.168.1.10", .path = "/"},
+        {.name = "app", .value = "2", .domain = ".192.168.1.10", .path = "/app"},
+        {.name = "other", .value = "3", .domain = "192.168.1.11", .path = "/"},
+        {.name = "secure", .value = "4", .domain = "192.168.1.10", .path = "/", .secure = true},
+        {.name = "old", .value = "5", .domain = "192.168.1.10", .path = "/", .expires = now - 1},
+        {.name = "later", .value = "6", .domain = "192.168.1.10", .path = "/", .expires = now + 60},
+        {.name = "host", .value = "7", .domain = "example.com", .path = "/"},
+        {.name = "v6", .value = "8", .domain = "[::1]", .path = "/"},
+    };
+    const auto names = [&](const std::string& url) {
+        std::string out;
+        for (const Cookie& c : cookies_for_ip_url(store, *Url::try_parse(url), now)) out += c.name + " ";
+        return out;
+    };
+    EXPECT_EQ(names("http://192.168.1.10/app/file"), "app root later ");
+    EXPECT_EQ(names("http://192.168.1.10/application"), "root later ");
+    EXPECT_EQ(names("https://192.168.1.10/app"), "app root secure later ");
+    EXPECT_EQ(names("http://192.168.1.11/app/file"), "other ");
+    EXPECT_EQ(names("http://[::1]/x"), "v6 ");
+    EXPECT_EQ(cookie_header_value({{.name = "a", .value = "1"}, {.name = "b", .value = "2"}}), "a=1; b=2");
+    EXPECT_EQ(cookie_header_value({{.name = "a", .value = "\n"}}), std::nullopt);
+    EXPECT_EQ(cookie_header_value({}), std::nullopt);
+}
+
+// The page of the window that started a download: its address, its cookies and its toasts.
+class PageWindow final : public DownloadWindow {
+public:
+    std::optional<std::string> address = "http://127.0.0.1/page";
+    std::vector<Cookie> store;
+    std::map<std::string, std::vector<Cookie>> by_url;
+    std::vector<std::string> scripts;
+
+    Status evaluate_script(const std::string& script) override {
+        scripts.push_back(script);
+        return std::nullopt;
+    }
+    std::optional<std::string> current_url() override { return address; }
+    Result<std::vector<Cookie>> cookies_for_url(const std::string& url) override { return by_url[url]; }
+    Result<std::vector<Cookie>> all_cookies() override { return store; }
+
+    std::string toasts() const {
+        std::string out;
+        for (const auto& script : scripts) {
+            const auto start = script.find('"') + 1;
+            out += script.substr(start, script.find('"', start) - start) + "|";
+        }
+        return out;
+    }
+};
+
+class DownloadEngine : public DownloadHome {
+protected:
+    std::string run(const std::string& url, const std::string& filename, std::optional<std::string> page_url = std::nullopt,
+                    std::optional<std::string> user_agent = std::nullopt) {
+        const DownloadFileParams params{.url = url, .filename = filename, .language = "en",
+                                        .user_agent = std::move(user_agent), .page_url = std::move(page_url)};
+        const Status outcome = download_file(window, last, dir.string(), params);
+        return outcome ? outcome->message : "ok";
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        if (fs::exists(dir))
+            for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    PageWindow window;
+    LastDownload last;
+    fs::path dir = home_.root() / "dl";
+};
+
+TEST_F(DownloadEngine, FollowsTenRedirectsAndRefusesTheEleventh) {
+    HttpTestServer server([](const HttpTestServer::Request& request) {
+        const int hop = std::stoi(request.path.substr(request.path.rfind('/') + 1));
+        const int limit = request.path.starts_with("/ten/") ? 10 : 11;
+        if (hop < limit) return HttpTestServer::redirect(302, std::to_string(hop + 1));  // relative
+        return HttpTestServer::ok("payload");
+    });
+    EXPECT_EQ(run(server.url("/ten/0"), "file.bin"), "ok");
+    EXPECT_EQ(read_file(dir / "file.bin"), "payload");
+    EXPECT_EQ(last.get(), dir / "file.bin");
+    EXPECT_EQ(window.toasts(), "Start downloading~|Download successful, click to show in folder~|");
+    EXPECT_EQ(window.scripts.back(), "keloToast(\"Download successful, click to show in folder~\", \"reveal_download\");");
+
+    window.scripts.clear();
+    EXPECT_EQ(run(server.url("/eleven/0"), "file.bin"), "Download exceeded 10 redirects");
+    EXPECT_EQ(window.toasts(), "Start downloading~|Download failed~|");
+    EXPECT_EQ(files(), std::vector<std::string>{"file.bin"});
+}
+
+TEST_F(DownloadEngine, AnswersThatEndTheLoop) {
+    HttpTestServer server([](const HttpTestServer::Request& request) -> HttpTestServer::Response {
+        if (request.path == "/moved") return {"HTTP/1.1 301 Moved Permanently\r\nContent-Length: 5", "gone!"};
+        if (request.path == "/missing") return {"HTTP/1.1 404 Nope\r\nContent-Length: 3", "no!"};
+        if (request.path == "/odd") return {"HTTP/1.1 599 Whatever\r\nContent-Length: 0", ""};
+        if (request.path == "/ftp") return HttpTestServer::redirect(302, "ftp://127.0.0.1/file");
+        if (request.path == "/bad-location") return HttpTestServer::redirect(302, "http://[::1");
+        if (request.path == "/empty") return HttpTestServer::ok("");
+        return HttpTestServer::ok("x");
+    });
+    const std::pair<std::string, std::string> cases[] = {
+        {"/moved", "Download failed with HTTP status 301 Moved Permanently"},
+        {"/missing", "Download failed with HTTP status 404 Not Found"},
+        {"/odd", "Download failed with HTTP status 599"},
+        {"/ftp", "Downloads require an HTTP(S) URL"},
+        {"/bad-location", "Invalid download redirect: invalid IPv6 address"},
+    };
+    for (const auto& [path, expected] : cases) {
+        window.scripts.clear();
+        EXPECT_EQ(run(server.url(path), "f.txt"), expected);
+        EXPECT_EQ(window.toasts(), "Start downloading~|Download failed~|") << path;
+    }
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(server.requests().size(), std::size(cases));  // the ftp address is never asked for
+
+    EXPECT_EQ(run(server.url("/empty"), "empty.txt"), "ok");
+    EXPECT_TRUE(fs::exists(dir / "empty.txt"));
+    EXPECT_EQ(fs::file_size(dir / "empty.txt"), 0u);
+}
+
+TEST_F(DownloadEngine, NeverOverwritesAndNamesTheNextFreeVariant) {
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::ok("new"); });
+    touch(dir / "report.pdf");
+    EXPECT_EQ(run(server.url("/r"), "report.pdf"), "ok");
+    EXPECT_EQ(run(server.url("/r"), "../../report.pdf"), "ok");
+    EXPECT_EQ(files(), (std::vector<std::string>{"report-1.pdf", "report-2.pdf", "report.pdf"}));
+    EXPECT_EQ(read_file(dir / "report.pdf"), "old");
+    EXPECT_EQ(read_file(dir / "report-2.pdf"), "new");
+    EXPECT_EQ(last.get(), dir / "report-2.pdf");
+}
+
+TEST_F(DownloadEngine, RejectsBadAddressesBeforeAnyRequest) {
+    const std::string relative = run("report.pdf", "r.pdf");
+    EXPECT_TRUE(relative.starts_with("Invalid URL: ")) << relative;
+    EXPECT_EQ(window.toasts(), "Start downloading~|");
+    window.scripts.clear();
+    EXPECT_EQ(run("file:///etc/passwd", "p"), "Downloads require an HTTP(S) URL");
+    EXPECT_EQ(window.toasts(), "Start downloading~|Download failed~|");
+    EXPECT_TRUE(run("http://127.0.0.1:1/x", "x").starts_with("Couldn't connect to server"));
+    EXPECT_EQ(run("http://127.0.0.1/x", "x", std::nullopt, std::nullopt), run("http://127.0.0.1/x", "x"));
+
+    // A folder that cannot be made: the cannot-save toast.
+    dir = touch(home_.root() / "plain-file") / "sub";
+    window.scripts.clear();
+    EXPECT_TRUE(run("http://127.0.0.1/x", "x").starts_with("Cannot create download directory "));
+    EXPECT_EQ(window.toasts(), "Start downloading~|Cannot save to the download directory~|");
+}
+
+TEST_F(DownloadEngine, SendsThePagesCookiesAgentAndReferer) {
+    HttpTestServer server([](const HttpTestServer::Request& request) {
+        if (request.path == "/hop") return HttpTestServer::redirect(302, "/file");
+        return HttpTestServer::ok("x");
+    });
+    window.address = server.url("/inbox");
+    window.store = {{.name = "sid", .value = "42", .domain = "127.0.0.1", .path = "/"},
+                    {.name = "elsewhere", .value = "0", .domain = "127.0.0.2", .path = "/"}};
+    EXPECT_EQ(run(server.url("/hop"), "f", server.url("/inbox#top"), "KeloTest/1.0"), "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.headers.at("cookie"), "sid=42");
+        EXPECT_EQ(request.headers.at("user-agent"), "KeloTest/1.0");
+        EXPECT_EQ(request.headers.at("accept"), "*/*");
+        EXPECT_EQ(request.headers.count("accept-encoding"), 0u);
+    }
+    EXPECT_EQ(requests[0].headers.at("referer"), server.url("/inbox"));
+    EXPECT_EQ(requests[1].headers.at("referer"), server.url("/inbox"));  // carried through the redirect
+
+    // A page address of another origin than the one shown lends nothing.
+    EXPECT_EQ(run(server.url("/file"), "f", "http://127.0.0.1:1/inbox"), "ok");
+    EXPECT_EQ(server.requests().back().headers.count("referer"), 0u);
+}
+
+TEST_F(DownloadEngine, ABrokenBodyLeavesNoFile) {
+    HttpTestServer server([](const HttpTestServer::Request&) {
+        auto response = HttpTestServer::ok(std::string(200'000, 'x'));
+        response.cut = true;
+        return response;
+    });
+    const std::string error = run(server.url("/big"), "big.bin");
+    EXPECT_TRUE(error.starts_with("Failed to get chunk: ")) << error;
+    EXPECT_EQ(window.toasts(), "Start downloading~|");  // the page reports network failures itself
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(last.get(), std::nullopt);
+}
+
+TEST_F(DownloadEngine, AFullDiskLeavesNoFileAndSaysSo) {
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::ok(std::string(300'000, 'x')); });
+    // A file-size limit fails writes the way a full disk does.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100'000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const std::string error = run(server.url("/big"), "big.bin");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(error.starts_with("Failed to write chunk: ")) << error;
+    EXPECT_EQ(window.toasts(), "Start downloading~|Cannot save to the download directory~|");
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(DownloadEngine, ConcurrentDownloadsOfOneNameTakeDifferentFiles) {
+    HttpTestServer server([](const HttpTestServer::Request& request) { return HttpTestServer::ok(request.path); });
+    std::vector<std::thread> downloads;
+    std::vector<std::string> outcomes(4);
+    std::vector<PageWindow> windows(4);
+    for (int i = 0; i < 4; ++i)
+        downloads.emplace_back([&, i] {
+            const DownloadFileParams params{.url = server.url("/" + std::to_string(i)), .filename = "same.txt"};
+            const Status outcome = download_file(windows[i], last, dir.string(), params);
+            outcomes[i] = outcome ? outcome->message : "ok";
+        });
+    for (auto& thread : downloads) thread.join();
+    EXPECT_EQ(outcomes, std::vector<std::string>(4, "ok"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"same-1.txt", "same-2.txt", "same-3.txt", "same.txt"}));
+    std::set<std::string> bodies;
+    for (const auto& name : files()) bodies.insert(read_file(dir / name));
+    EXPECT_EQ(bodies.size(), 4u);
+}
+
+}  // namespace
+}  // namespace kelo
