@@ -41,12 +41,15 @@ StartupValues StartupValues::from(const KeloConfig& config) {
 
 Application::Application(Shell& shell, Manifest manifest, KeloConfig config)
     : shell_(shell), startup_(StartupValues::from(config)), visibility_(shell, startup_.fullscreen),
-      state_(std::make_unique<AppState>()), bridge_(shell, *state_, permissions_) {
+      state_(std::make_unique<AppState>()), bridge_(shell, *state_, permissions_),
+      webview_downloads_(shell, state_->last_download, config.download_dir) {
     state_->manifest = std::move(manifest);
     state_->config = std::move(config);
 }
 
 Status Application::setup() {
+    // Asked first: the server's answer should be in before any page can raise a notification.
+    bridge_.notifications().install();
     // The app's own pages may call the commands; so may the configured site's.
     auto capability = parse_capability(capability_document());
     if (auto* error = std::get_if<Error>(&capability)) return *error;

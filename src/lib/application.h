@@ -5,6 +5,7 @@
 
 #include "app/invoke/command_bridge.h"
 #include "app/invoke/permissions.h"
+#include "app/window/webview_downloads.h"
 #include "lib/app_state.h"
 #include "lib/shell.h"
 #include "lib/visibility.h"
@@ -48,6 +49,7 @@ public:
     void open_new_window();
     const StartupValues& startup() const { return startup_; }
     Visibility& visibility() { return visibility_; }
+    WebviewDownloads& webview_downloads() { return webview_downloads_; }
     AppState& state() { return *state_; }
 
 private:
@@ -57,6 +59,7 @@ private:
     std::unique_ptr<AppState> state_;
     PermissionList permissions_;
     CommandBridge bridge_;
+    WebviewDownloads webview_downloads_;
 };
 
 }  // namespace kelo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "lib/window_plan.h"
 #include "lib/window_state.h"
+#include "util/cookie.h"
 #include "util/error.h"
 
 namespace kelo {
@@ -16,6 +18,21 @@ namespace kelo {
 struct MonitorSize {
     double width = 0;   // logical pixels
     double height = 0;
+};
+
+// One notification for the desktop's notification server.
+struct DesktopNotification {
+    std::string title;
+    std::string body;
+    std::string icon;  // an address or icon name; empty for none
+    // Offers the click (reported back) and makes no sound.
+    bool clickable = false;
+};
+
+// What the desktop's notification server reports, by its number for a notification.
+struct NotificationEvents {
+    std::function<void(std::uint32_t)> clicked;
+    std::function<void(std::uint32_t)> closed;
 };
 
 // The operations the core asks of the desktop: windows by label, their web views,
@@ -68,10 +85,22 @@ public:
     virtual Status open_external(const std::string& url) = 0;
     // Shows a file in the file manager; `done` gets the outcome later, on the main thread.
     virtual void reveal_file(const std::filesystem::path& file, std::function<void(Status)> done) = 0;
+    // The web views' cookie store: the cookies it sends to `url`, or all of them. `done` runs later,
+    // on the main thread.
+    virtual void cookies_for_url(const std::string& url, std::function<void(Result<std::vector<Cookie>>)> done) = 0;
+    virtual void all_cookies(std::function<void(Result<std::vector<Cookie>>)> done) = 0;
     // The window-state facility's save, with these flags, for every window.
     virtual void save_window_state(WindowStateFlags flags) = 0;
     // Ends the app in order (exit handlers run) with this status.
     virtual void exit(int status) = 0;
+
+    // The desktop's notification server: `ready` gets whether it reports clicks; events
+    // and answers come later, on the main thread.
+    virtual void connect_notifications(NotificationEvents events, std::function<void(bool)> ready) = 0;
+    // `shown` gets the server's number for the notification, or why it was not shown.
+    virtual void show_notification(const DesktopNotification& notification,
+                                   std::function<void(Result<std::uint32_t>)> shown) = 0;
+    virtual void withdraw_notification(std::uint32_t number) = 0;
 
     // Runs work on the main thread, later; never waits for it.
     virtual void post(std::function<void()> work) = 0;

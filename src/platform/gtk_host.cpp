@@ -9,8 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/application.h"
+#include "platform/cookie_store.h"
 #include "platform/local_content.h"
 #include "platform/main_loop.h"
+#include "platform/web_downloads.h"
 
 namespace kelo {
 
@@ -125,6 +127,11 @@ void GtkHost::create_web_context() {
     web_context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     register_local_content(web_context_);
+    steer_web_downloads(web_context_, application_->webview_downloads(), [this](WebKitWebView* view) {
+        for (const auto& [label, window] : windows_)
+            if (window->web_view() == view) return label;
+        return std::string();
+    });
     if (automation_) {
         // Allowed before the main loop first runs, or the driver never connects.
         webkit_web_context_set_automation_allowed(web_context_, TRUE);
@@ -408,6 +415,14 @@ struct PendingReveal {
 
 }  // namespace
 
+void GtkHost::cookies_for_url(const std::string& url, std::function<void(Result<std::vector<Cookie>>)> done) {
+    get_cookies_for_url(web_context_, url, std::move(done));
+}
+
+void GtkHost::all_cookies(std::function<void(Result<std::vector<Cookie>>)> done) {
+    get_all_cookies(web_context_, std::move(done));
+}
+
 void GtkHost::reveal_file(const std::filesystem::path& file, std::function<void(Status)> done) {
     GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(gtk_application_));
     g_autofree char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
@@ -444,6 +459,18 @@ void GtkHost::exit(int status) {
     exit_status_ = status;
     quit();
 }
+
+void GtkHost::connect_notifications(NotificationEvents events, std::function<void(bool)> ready) {
+    notifications_.connect(g_application_get_dbus_connection(G_APPLICATION(gtk_application_)), options_.product_name,
+                           options_.application_id, std::move(events), std::move(ready));
+}
+
+void GtkHost::show_notification(const DesktopNotification& notification,
+                                std::function<void(Result<std::uint32_t>)> shown) {
+    notifications_.show(notification, std::move(shown));
+}
+
+void GtkHost::withdraw_notification(std::uint32_t number) { notifications_.withdraw(number); }
 
 void GtkHost::post(std::function<void()> work) { post_to_main(std::move(work)); }
 

@@ -10,6 +10,7 @@
 #include "lib/application_host.h"
 #include "lib/shell.h"
 #include "lib/window_state.h"
+#include "platform/desktop_notifications.h"
 #include "platform/web_window.h"
 
 namespace kelo::platform {
@@ -57,8 +58,14 @@ public:
     void set_badge(const std::optional<std::string>& text) override;
     Status open_external(const std::string& url) override;
     void reveal_file(const std::filesystem::path& file, std::function<void(Status)> done) override;
+    void cookies_for_url(const std::string& url, std::function<void(Result<std::vector<Cookie>>)> done) override;
+    void all_cookies(std::function<void(Result<std::vector<Cookie>>)> done) override;
     void save_window_state(WindowStateFlags flags) override;
     void exit(int status) override;
+    void connect_notifications(NotificationEvents events, std::function<void(bool)> ready) override;
+    void show_notification(const DesktopNotification& notification,
+                           std::function<void(Result<std::uint32_t>)> shown) override;
+    void withdraw_notification(std::uint32_t number) override;
     void post(std::function<void()> work) override;
     void run_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 
@@ -90,6 +97,7 @@ private:
     WindowStateStore window_states_;
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
     std::vector<std::string> creation_order_;
+    DesktopNotifications notifications_;
 };
 
 }  // namespace kelo::platform

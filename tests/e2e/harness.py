@@ -9,6 +9,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -27,6 +28,15 @@ def app_binary(variant):
     if not os.path.exists(path):
         raise unittest.SkipTest("variant not built: " + path)
     return os.path.abspath(path)
+
+
+def gi_python():
+    """A Python with PyGObject (Debian's python3-gi) for the tests' bus services: ours, else
+    the system's, since the tests may run under another Python."""
+    for candidate in (sys.executable, "/usr/bin/python3"):
+        if candidate and subprocess.run([candidate, "-c", "import gi"], capture_output=True).returncode == 0:
+            return candidate
+    raise RuntimeError("no Python with PyGObject (python3-gi) for the tests' bus services")
 
 
 def free_port():

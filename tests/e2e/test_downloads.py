@@ -9,7 +9,7 @@ import threading
 import unittest
 import urllib.parse
 
-from harness import PAGES_PORT, SYSTEM_PYTHON, DesktopCase, WebDriver, free_port, wait_for
+from harness import PAGES_PORT, DesktopCase, WebDriver, free_port, gi_python, wait_for
 
 BASE = "http://127.0.0.1:%d/" % PAGES_PORT
 
@@ -136,7 +136,7 @@ class Downloads(DesktopCase):
         self.assertEqual(self.toasts(), [["Download successful, click to show in folder~", "reveal_download"]])
 
         # A click on the toast shows the file in the file manager.
-        manager = subprocess.Popen([SYSTEM_PYTHON, os.path.join(os.path.dirname(__file__), "file_manager.py")],
+        manager = subprocess.Popen([gi_python(), os.path.join(os.path.dirname(__file__), "file_manager.py")],
                                    env=self.desktop.env, stdout=subprocess.PIPE, text=True)
         self.addCleanup(manager.wait)
         self.addCleanup(manager.terminate)

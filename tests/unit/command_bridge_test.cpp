@@ -67,6 +67,32 @@ TEST(Permissions, LabelsAndOrigins) {
               "reject: Command set_zoom not allowed by ACL");
 }
 
+TEST(Dispatch, DownloadArgumentErrorsArriveLaterFromTheTask) {
+    Bridge b;
+    const std::pair<json, std::string> cases[] = {
+        {json::object(), "reject: command download_file missing required key params"},
+        {{{"params", {{"url", "https://example.com/a.pdf"}}}},
+         "reject: invalid args `params` for command `download_file`: missing field `filename`"},
+        {{{"params", {{"url", 5}, {"filename", "a"}}}},
+         "reject: invalid args `params` for command `download_file`: invalid type: integer `5`, expected a string"},
+        {{{"params", {{"url", "u"}, {"filename", "a"}, {"language", false}}}},
+         "reject: invalid args `params` for command `download_file`: invalid type: boolean `false`, expected a string"},
+    };
+    for (const auto& [args, expected] : cases) {
+        std::string answer = "(no answer)";
+        b.bridge.handle("kelo", "https://example.com/inbox", json{{"command", "download_file"}, {"args", args}}.dump(),
+                        [&](Result<json> result) {
+                            const auto* error = std::get_if<Error>(&result);
+                            answer = error ? "reject: " + error->message : std::get<json>(result).dump();
+                        });
+        EXPECT_EQ(answer, "(no answer)");  // never inside the dispatch
+        b.shell.wait_for_posted_work();
+        b.shell.advance();
+        EXPECT_EQ(answer, expected) << args.dump();
+    }
+    EXPECT_EQ(b.call("download_file", json::object(), "viewer"), "reject: Command download_file not allowed by ACL");
+}
+
 TEST(Permissions, ConfiguredOrigins) {
     const struct {
         std::string windows;

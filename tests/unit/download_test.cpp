@@ -7,7 +7,9 @@
 
 #include "app/invoke/download_engine.h"
 #include "app/invoke/download_request.h"
+#include "app/window/webview_downloads.h"
 #include "http_test_server.h"
+#include "memory_shell.h"
 #include "temp_home.h"
 #include "util/download_files.h"
 #include "util/download_messages.h"
@@ -407,6 +409,39 @@ TEST_F(DownloadEngine, ConcurrentDownloadsOfOneNameTakeDifferentFiles) {
     std::set<std::string> bodies;
     for (const auto& name : files()) bodies.insert(read_file(dir / name));
     EXPECT_EQ(bodies.size(), 4u);
+}
+
+TEST_F(DownloadHome, EngineDownloadsAreNamedLikeOursAndReported) {
+    test::MemoryShell shell;
+    for (const char* label : {"kelo", "kelo-1"}) shell.create_window({.label = label});
+    LastDownload last;
+    const fs::path dir = home_.root() / "dl";
+    WebviewDownloads downloads(shell, last, dir.string());
+    touch(dir / "report.pdf");
+
+    EXPECT_EQ(downloads.on_start("kelo-1", "https://site.test/files/Q3%20report.pdf", std::nullopt), dir / "Q3%20report.pdf");
+    EXPECT_EQ(downloads.on_start("kelo-1", "https://site.test/a/report.pdf?x", "/tmp/proposed/report.pdf"), dir / "report-1.pdf");
+    EXPECT_EQ(downloads.on_start("kelo", "https://site.test/", std::nullopt), dir / "download");
+
+    // Finished: the chosen file is remembered and offered, in the window that started it.
+    downloads.on_finish("kelo-1", "https://site.test/a/report.pdf?x", std::nullopt, true);
+    EXPECT_EQ(last.get(), dir / "report-1.pdf");
+    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Download successful, click to show in folder~\", \"reveal_download\");");
+    // Its window closed meanwhile: the main window hears of it; a failure says so.
+    shell.windows.erase("kelo-1");
+    downloads.on_finish("kelo-1", "https://site.test/files/Q3%20report.pdf", std::nullopt, false);
+    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Download failed~\");");
+    EXPECT_EQ(last.get(), dir / "report-1.pdf");
+    // Not started through us, and no path reported: saved, with nothing to reveal.
+    downloads.on_finish("kelo", "https://other.test/x", std::nullopt, true);
+    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Download successful, saved to download directory~\");");
+
+    // A folder that cannot be made refuses the download and says so in the page.
+    WebviewDownloads blocked(shell, last, (touch(home_.root() / "plain") / "sub").string());
+    const std::size_t shown = shell.scripts.size();
+    EXPECT_EQ(blocked.on_start("kelo", "https://site.test/f.txt", "f.txt"), std::nullopt);
+    ASSERT_EQ(shell.scripts.size(), shown + 1);
+    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Cannot save to the download directory~\");");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -122,24 +125,77 @@ public:
         revealed.push_back(file);
         post([done] { done(std::nullopt); });
     }
+    // A cookie store: `cookies_by_url` answers per address, `cookies` is the whole store.
+    std::vector<Cookie> cookies;
+    std::map<std::string, std::vector<Cookie>> cookies_by_url;
+    void cookies_for_url(const std::string& url, std::function<void(Result<std::vector<Cookie>>)> done) override {
+        post([this, url, done] { done(cookies_by_url[url]); });
+    }
+    void all_cookies(std::function<void(Result<std::vector<Cookie>>)> done) override {
+        post([this, done] { done(cookies); });
+    }
+
     void save_window_state(WindowStateFlags flags) override { saved_flags = flags; }
     void exit(int status) override { exit_status = status; }
 
-    void post(std::function<void()> work) override { timers.push_back({now, std::move(work)}); }
+    // A notification server: it answers later, like the real one, and `notification_clicks`
+    // says whether it reports clicks.
+    bool notification_clicks = true;
+    std::optional<std::string> notification_failure;
+    NotificationEvents notification_events;
+    std::map<std::uint32_t, DesktopNotification> notifications;  // on screen, by number
+    std::vector<std::uint32_t> withdrawn;
+    std::uint32_t last_notification = 0;
+    void connect_notifications(NotificationEvents events, std::function<void(bool)> ready) override {
+        notification_events = std::move(events);
+        post([this, ready] { ready(notification_clicks); });
+    }
+    void show_notification(const DesktopNotification& notification,
+                           std::function<void(Result<std::uint32_t>)> shown) override {
+        if (notification_failure) return post([this, shown] { shown(Error{*notification_failure}); });
+        const std::uint32_t number = ++last_notification;
+        notifications[number] = notification;
+        post([shown, number] { shown(number); });
+    }
+    void withdraw_notification(std::uint32_t number) override {
+        withdrawn.push_back(number);
+        notifications.erase(number);
+    }
+
+    // Like the real one, callable from any thread.
+    void post(std::function<void()> work) override {
+        const std::lock_guard lock(timers_mutex);
+        timers.push_back({now, std::move(work)});
+    }
     void run_after(std::chrono::milliseconds delay, std::function<void()> work) override {
+        const std::lock_guard lock(timers_mutex);
         timers.push_back({now + delay, std::move(work)});
+    }
+    // Waits until work from another thread has been posted.
+    void wait_for_posted_work() {
+        for (int i = 0; i < 2000; ++i) {
+            {
+                const std::lock_guard lock(timers_mutex);
+                if (!timers.empty()) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     // Runs everything due by `now + by`, in time order, including work it queues.
     void advance(std::chrono::milliseconds by = std::chrono::milliseconds(0)) {
         const auto until = now + by;
         while (true) {
-            auto next = std::min_element(timers.begin(), timers.end(),
-                                         [](const Timer& a, const Timer& b) { return a.at < b.at; });
-            if (next == timers.end() || next->at > until) break;
-            now = next->at;
-            auto work = std::move(next->work);
-            timers.erase(next);
+            std::function<void()> work;
+            {
+                const std::lock_guard lock(timers_mutex);
+                auto next = std::min_element(timers.begin(), timers.end(),
+                                             [](const Timer& a, const Timer& b) { return a.at < b.at; });
+                if (next == timers.end() || next->at > until) break;
+                now = next->at;
+                work = std::move(next->work);
+                timers.erase(next);
+            }
             work();
         }
         now = until;
@@ -151,6 +207,7 @@ private:
         std::function<void()> work;
     };
     std::chrono::milliseconds now{0};
+    std::mutex timers_mutex;
     std::vector<Timer> timers;
 
     Window* find(const std::string& label) {

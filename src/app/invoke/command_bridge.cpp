@@ -1,8 +1,10 @@
 #include "app/invoke/command_bridge.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "app/invoke/arguments.h"
+#include "app/invoke/shell_download_window.h"
 #include "app/window/session_state.h"
 #include "util/log.h"
 #include "util/url/url.h"
@@ -68,6 +70,21 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
         return reply(json(nullptr));
     }
     const Arguments args(command, object);
+    if (command == "download_file") return start_download(label, object, std::move(reply));
+    if (command == "send_notification") {
+        const auto params = args.record("params", {"id", "title", "body", "icon"}, {}, {"silent"});
+        if (const auto* error = failed(params)) return reply(*error);
+        const json& record = std::get<json>(params);
+        const auto member = [&](const char* name) { return record.at(name).get<std::string>(); };
+        const NotificationParams notification{
+            .id = member("id"), .title = member("title"), .body = member("body"), .icon = member("icon")};
+        return notifications_.send(label, notification, std::move(reply));
+    }
+    if (command == "close_notification") {
+        const auto id = args.text("id");
+        if (const auto* error = failed(id)) return reply(*error);
+        return notifications_.close(label, std::get<std::string>(id), std::move(reply));
+    }
     if (command == "increment_dock_badge") {
         show_badge(badge_.increment());
         reply(json(nullptr));
@@ -154,6 +171,32 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
     } else {
         reply(Error{"Command " + command + " not found"});
     }
+}
+
+void CommandBridge::start_download(const std::string& label, const json& object, Reply reply) {
+    // A task of its own: even its argument errors answer later, and the transfer never holds up the main thread.
+    std::thread([this, label, object, reply = std::move(reply)] {
+        const auto answer = [this, &reply](Result<json> result) {
+            shell_.post([reply, result = std::move(result)] { reply(result); });
+        };
+        const auto params = Arguments("download_file", object)
+                                .record("params", {"url", "filename"}, {"language", "user_agent", "page_url"});
+        if (const auto* error = failed(params)) return answer(*error);
+        const json& record = std::get<json>(params);
+        const auto optional = [&record](const char* member) -> std::optional<std::string> {
+            const auto found = record.find(member);
+            return found != record.end() && found->is_string() ? std::optional(found->get<std::string>()) : std::nullopt;
+        };
+        const DownloadFileParams request{.url = record["url"],
+                                         .filename = record["filename"],
+                                         .language = optional("language"),
+                                         .user_agent = optional("user_agent"),
+                                         .page_url = optional("page_url")};
+        ShellDownloadWindow window(shell_, label);
+        if (auto error = download_file(window, state_.last_download, state_.config.download_dir, request))
+            return answer(*error);
+        answer(json(nullptr));
+    }).detach();
 }
 
 void CommandBridge::navigate(const std::string& label, const std::string& action, Reply& reply) {

@@ -7,6 +7,7 @@
 
 #include "app/invoke/dock_badge.h"
 #include "app/invoke/permissions.h"
+#include "app/notification/notifications.h"
 #include "lib/app_state.h"
 #include "lib/shell.h"
 #include "util/error.h"
@@ -25,15 +26,19 @@ public:
     // `page_url`; `message` is {"command": name, "args": {...}} as JSON text.
     void handle(const std::string& label, const std::string& page_url, std::string_view message, Reply reply);
 
+    Notifications& notifications() { return notifications_; }
+
 private:
     void dispatch(const std::string& command, const nlohmann::json& args, const std::string& label, Reply& reply);
     void show_badge(const DockBadge::Text& text);
+    void start_download(const std::string& label, const nlohmann::json& object, Reply reply);
     void navigate(const std::string& label, const std::string& action, Reply& reply);
 
     Shell& shell_;
     AppState& state_;
     PermissionList& permissions_;
     DockBadge badge_;
+    Notifications notifications_{shell_};
 };
 
 }  // namespace kelo

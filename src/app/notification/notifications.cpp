@@ -1,0 +1,121 @@
+#include "app/notification/notifications.h"
+
+#include <utility>
+
+#include "app/notification/notification_id.h"
+#include "util/log.h"
+
+namespace kelo {
+
+namespace {
+
+// nlohmann::json keeps members sorted by name, which is the order pages expect here.
+nlohmann::json outcome(bool native_click, bool suppressed) {
+    return {{"nativeClick", native_click}, {"suppressed", suppressed}};
+}
+
+}  // namespace
+
+void Notifications::install() {
+    NotificationEvents events{
+        .clicked = [this](std::uint32_t number) { clicked(number); },
+        .closed = [this](std::uint32_t number) { forget(number); },
+    };
+    shell_.connect_notifications(std::move(events), [this](bool clicks) {
+        if (clicks) native_ready_.store(true, std::memory_order_release);
+    });
+}
+
+void Notifications::send(const std::string& label, const NotificationParams& params, Answer answer) {
+    if (auto error = validate_notification_id(params.id)) return answer(*error);
+    if (!clicks_reported()) {
+        // A plain notification: nothing to route back, so nothing to remember.
+        DesktopNotification plain{.title = params.title, .body = params.body, .icon = params.icon};
+        shell_.post([this, plain = std::move(plain), answer = std::move(answer)] {
+            shell_.show_notification(plain, [answer](Result<std::uint32_t> shown) {
+                if (const auto* error = std::get_if<Error>(&shown))
+                    return answer(Error{"Failed to show notification: " + error->message});
+                answer(outcome(false, false));
+            });
+        });
+        return;
+    }
+    if (!recent_.admit(params.title, params.body, label)) return answer(outcome(false, true));
+    shell_.post([this, identifier = label + "|" + params.id, params] { deliver(identifier, params); });
+    answer(outcome(true, false));
+}
+
+void Notifications::close(const std::string& label, const std::string& id, Answer answer) {
+    if (auto error = validate_notification_id(id)) return answer(*error);
+    shell_.post([this, identifier = label + "|" + id] { withdraw(identifier); });
+    answer(nlohmann::json(nullptr));
+}
+
+void Notifications::deliver(const std::string& identifier, const NotificationParams& params) {
+    Delivery& delivery = deliveries_[identifier];
+    ++delivery.waiting;
+    const int withdrawals = delivery.withdrawals;
+    const DesktopNotification notification{.title = params.title, .body = params.body, .clickable = true};
+    shell_.show_notification(notification, [this, identifier, withdrawals](Result<std::uint32_t> shown) {
+        Delivery& delivery = deliveries_[identifier];
+        --delivery.waiting;
+        if (const auto* error = std::get_if<Error>(&shown)) {
+            // The page already has its answer.
+            log_line("Failed to show notification: " + error->message);
+        } else if (const std::uint32_t number = std::get<std::uint32_t>(shown); delivery.withdrawals != withdrawals) {
+            // The page closed it while the server was still showing it.
+            shell_.withdraw_notification(number);
+        } else {
+            forget(number);  // a server that restarted may hand out a number again
+            deliveries_[identifier].numbers.push_back(number);
+            identifiers_[number] = identifier;
+        }
+        drop_if_done(identifier);
+    });
+}
+
+void Notifications::withdraw(const std::string& identifier) {
+    const auto found = deliveries_.find(identifier);
+    if (found == deliveries_.end()) return;
+    ++found->second.withdrawals;
+    const std::vector<std::uint32_t> numbers = std::exchange(found->second.numbers, {});
+    for (const std::uint32_t number : numbers) identifiers_.erase(number);
+    drop_if_done(identifier);
+    for (const std::uint32_t number : numbers) shell_.withdraw_notification(number);
+}
+
+void Notifications::clicked(std::uint32_t number) {
+    const auto found = identifiers_.find(number);
+    if (found == identifiers_.end()) return;  // another app's, or already withdrawn
+    const std::string identifier = found->second;
+    forget(number);
+    shell_.withdraw_notification(number);
+
+    const auto bar = identifier.rfind('|');
+    if (bar == std::string::npos) return;
+    const std::string label = identifier.substr(0, bar);
+    const std::string id = identifier.substr(bar + 1);
+    if (validate_notification_id(id) || !shell_.has_window(label)) return;
+    shell_.unminimize(label);
+    shell_.show(label);
+    shell_.focus(label);
+    // The id's characters need no escaping inside single quotes.
+    shell_.evaluate_script(label, "window.__keloNotificationClick && window.__keloNotificationClick('" + id + "')");
+}
+
+void Notifications::forget(std::uint32_t number) {
+    const auto found = identifiers_.find(number);
+    if (found == identifiers_.end()) return;
+    const std::string identifier = found->second;
+    identifiers_.erase(found);
+    std::erase(deliveries_[identifier].numbers, number);
+    drop_if_done(identifier);
+}
+
+void Notifications::drop_if_done(const std::string& identifier) {
+    const auto found = deliveries_.find(identifier);
+    if (found != deliveries_.end() && found->second.numbers.empty() && found->second.waiting == 0)
+        deliveries_.erase(found);
+}
+
+}  // namespace kelo

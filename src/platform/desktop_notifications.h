@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "lib/shell.h"
+
+namespace kelo::platform {
+
+// A client of the desktop's notification server (org.freedesktop.Notifications) on the
+// session bus. A click is the "default" action; closing withdraws.
+class DesktopNotifications {
+public:
+    DesktopNotifications() = default;
+    ~DesktopNotifications();
+    DesktopNotifications(const DesktopNotifications&) = delete;
+    DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
+    // `app_name` is shown by the server; `desktop_entry` ties notifications to the launcher entry.
+    void connect(GDBusConnection* bus, std::string app_name, std::string desktop_entry, NotificationEvents events,
+                 std::function<void(bool)> ready);
+    void show(const DesktopNotification& notification, std::function<void(Result<std::uint32_t>)> shown);
+    void withdraw(std::uint32_t number);
+
+private:
+    static void on_signal(GDBusConnection*, const char* sender, const char* path, const char* interface,
+                          const char* signal, GVariant* parameters, gpointer self);
+
+    GDBusConnection* bus_ = nullptr;
+    std::string app_name_;
+    std::string desktop_entry_;
+    NotificationEvents events_;
+    guint subscription_ = 0;
+};
+
+}  // namespace kelo::platform

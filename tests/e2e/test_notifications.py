@@ -1,0 +1,116 @@
+"""Pages' notifications shown by a notification server on the desktop's session bus, and
+clicks on them routed back to the window and page that raised them."""
+
+import unittest
+
+from harness import PAGES_PORT as PORT, DesktopCase, WebDriver, wait_for
+from notification_server import NotificationServer
+
+PAGE = "http://127.0.0.1:%d/notifications.html" % PORT
+
+CALL = """
+const [command, args] = arguments;
+return window.__KELO__.invoke(command, args).then(v => ({ok: v}), e => ({rejected: e}));
+"""
+
+SHOWN = {"ok": {"nativeClick": True, "suppressed": False}}
+SUPPRESSED = {"ok": {"nativeClick": False, "suppressed": True}}
+PLAIN = {"ok": {"nativeClick": False, "suppressed": False}}
+
+
+class NotificationCase(DesktopCase):
+    variant = "popups"  # may open further windows of the site
+    capabilities = ("actions", "body")  # None: no server on the bus
+
+    def setUp(self):
+        super().setUp()
+        self.server = None
+        if self.capabilities is not None:
+            # Before the app, which asks the server once, at start.
+            self.server = NotificationServer(self.desktop.env, self.capabilities)
+            self.addCleanup(self.server.stop)
+        self.driver = WebDriver(self.desktop, self.variant)
+        self.addCleanup(self.driver.close)
+        self.driver.navigate(PAGE)
+
+    def call(self, command, args):
+        return self.driver.execute(CALL, command, args)
+
+    def send(self, id, title="New mail", body="From Ann"):
+        return self.call("send_notification",
+                         {"params": {"id": id, "title": title, "body": body, "icon": "http://127.0.0.1/icon.png",
+                                     "silent": False}})
+
+    def open_site_window(self):
+        """A second window of the site, made current; the main one's handle is kept."""
+        self.driver.execute("window.site = window.open(arguments[0])", PAGE)
+        handle = wait_for(lambda: [h for h in self.driver.handles() if h != self.driver.main_handle],
+                          what="the new window")[0]
+        self.driver.call("POST", "/window", {"handle": handle})
+        wait_for(lambda: self.driver.url() == PAGE, what="the site page in the new window")
+
+
+class Clickable(NotificationCase):
+    def test_shown_then_withdrawn(self):
+        self.assertEqual(self.send("kelo-1-a"), SHOWN)
+        notify = self.server.wait_for_calls("Notify", 1)[0]
+        self.assertEqual((notify["summary"], notify["body"], notify["app_name"]), ("New mail", "From Ann", "Kelo Test"))
+        self.assertEqual(notify["actions"][0], "default")
+        self.assertEqual(notify["hints"], {"desktop-entry": "org.kelo.e2e", "suppress-sound": True})
+
+        self.assertEqual(self.call("close_notification", {"id": "kelo-1-a"}), {"ok": None})
+        closed = self.server.wait_for_calls("CloseNotification", 1)
+        self.assertEqual(closed[0]["number"], notify["number"])
+        self.assertEqual(self.call("close_notification", {"id": "kelo-1-never"}), {"ok": None})
+        self.assertEqual(self.send("a.b"), {"rejected": "Notification id must be alphanumeric, '-' or '_'"})
+
+    def test_a_click_brings_the_minimised_window_back_and_tells_its_page(self):
+        pid = wait_for(self.driver.app_pid, what="the app")
+        window = wait_for(lambda: self.desktop.visible_windows(pid), what="the window")[0]
+        self.assertEqual(self.send("kelo-2-click"), SHOWN)
+        number = self.server.wait_for_calls("Notify", 1)[0]["number"]
+        self.desktop.x("xdotool", "windowminimize", window)
+        wait_for(lambda: not self.desktop.visible_windows(pid), what="the window to be minimised")
+
+        self.server.click(number)
+        wait_for(lambda: window in self.desktop.visible_windows(pid), what="the window to come back")
+        clicks = wait_for(lambda: self.driver.execute("return window.clicks"), what="the page's click")
+        self.assertEqual(clicks, ["kelo-2-click"])
+        self.assertEqual([c["number"] for c in self.server.wait_for_calls("CloseNotification", 1)], [number])
+        wait_for(lambda: self.desktop.x("xdotool", "getactivewindow").strip() == window, what="the focus")
+
+    def test_the_same_message_from_two_windows_within_a_second_is_shown_once(self):
+        self.open_site_window()
+        self.assertEqual(self.send("kelo-1-x", "Meeting", "In 5 minutes"), SHOWN)
+        self.driver.call("POST", "/window", {"handle": self.driver.main_handle})
+        self.assertEqual(self.send("kelo-1-y", "Meeting", "In 5 minutes"), SUPPRESSED)
+        self.assertEqual(self.send("kelo-1-z", "Meeting", "In 10 minutes"), SHOWN)
+        notified = self.server.wait_for_calls("Notify", 2)
+        self.assertEqual([n["body"] for n in notified], ["In 5 minutes", "In 10 minutes"])
+
+
+class Plain(NotificationCase):
+    capabilities = ("body",)  # reports no clicks
+
+    def test_shown_without_clicks_and_not_withdrawn(self):
+        self.assertEqual(self.send("kelo-1-a"), PLAIN)
+        notify = self.server.wait_for_calls("Notify", 1)[0]
+        self.assertEqual((notify["summary"], notify["body"]), ("New mail", "From Ann"))
+        self.assertEqual((notify["app_icon"], notify["actions"]), ("http://127.0.0.1/icon.png", []))
+        self.assertEqual(self.call("close_notification", {"id": "kelo-1-a"}), {"ok": None})
+        self.assertEqual(self.send("kelo-1-b"), PLAIN)
+        # The server takes calls in order: a withdrawal would have come before this.
+        self.server.wait_for_calls("Notify", 2)
+        self.assertEqual(self.server.calls("CloseNotification"), [])
+
+
+class NoServer(NotificationCase):
+    capabilities = None
+
+    def test_the_page_hears_why_nothing_was_shown(self):
+        answer = self.send("kelo-1-a")
+        self.assertTrue(answer.get("rejected", "").startswith("Failed to show notification: "), answer)
+
+
+if __name__ == "__main__":
+    unittest.main()
