@@ -31,6 +31,14 @@ struct InitScript {
     std::string world;        // a script world of the app's own; empty: the page's
 };
 
+// The main window's sign-in handling: answers for the configured site's host only.
+struct SignIn {
+    std::string host;
+    std::string address;  // loaded once the handling is in place
+    bool basic_auth = false;
+    bool ignore_certificate_errors = false;
+};
+
 // Everything the platform needs to make one window and its web view; every
 // decision in it was taken by the core.
 struct WindowPlan {
@@ -51,6 +59,8 @@ struct WindowPlan {
     // A popup: the web view asked for by this window's page, which loads it itself and
     // keeps the page's window.open() object pointing at it.
     std::optional<std::string> opener;
+    // When set, the window starts on about:blank and loads `sign_in->address` itself.
+    std::optional<SignIn> sign_in;
 };
 
 }  // namespace kelo

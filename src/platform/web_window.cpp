@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/window/page_modules.h"
+#include "platform/sign_in_handler.h"
 #include "platform/user_scripts.h"
 #include "util/json/json_writer.h"
 
@@ -95,7 +96,11 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
     g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
 
+    handle_challenges(window_, web_view_, plan.sign_in);
+
     if (!related) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
+    // The site itself once its challenges have their answers in place.
+    if (plan.sign_in) webkit_web_view_load_uri(web_view_, plan.sign_in->address.c_str());
 }
 
 void WebWindow::build_title_bar(const WindowPlan& plan) {

@@ -102,6 +102,38 @@ TEST(WindowPlan, StartAddress) {
     EXPECT_EQ(plan_for(*local).start_url, "kelo://localhost/index.html");
 }
 
+TEST(WindowPlan, SignInStartsBlankAndLoadsTheSiteItself) {
+    test::TempHome home;
+    const auto basic = plan_for(*state_with("", R"(,"basic_auth":true)"));
+    EXPECT_EQ(basic.start_url, "about:blank");
+    ASSERT_TRUE(basic.sign_in);
+    EXPECT_EQ(basic.sign_in->host, "example.com");
+    EXPECT_EQ(basic.sign_in->address, "https://example.com/");
+    EXPECT_TRUE(basic.sign_in->basic_auth);
+    EXPECT_FALSE(basic.sign_in->ignore_certificate_errors);
+
+    const auto certificates = plan_for(*state_with(R"(,"ignore_certificate_errors":true)"));
+    ASSERT_TRUE(certificates.sign_in);
+    EXPECT_TRUE(certificates.sign_in->ignore_certificate_errors);
+    EXPECT_FALSE(certificates.sign_in->basic_auth);
+
+    // Only the main window of a web site; further windows load as usual.
+    EXPECT_FALSE(plan_for(*state_with("", R"(,"basic_auth":true)"), "kelo-1").sign_in);
+    EXPECT_EQ(plan_for(*state_with("", R"(,"basic_auth":true)"), "kelo-1").start_url, "https://example.com/");
+    EXPECT_FALSE(plan_for(*state_with("")).sign_in);
+    auto local = state_with("", R"(,"basic_auth":true)");
+    local->config.windows[0].url_type = "local";
+    local->config.windows[0].url = "index.html";
+    EXPECT_FALSE(plan_for(*local).sign_in);
+
+    // The restored address is the one signed in to.
+    write_text_file(home.data(kId) / kLastUrlFile, "https://[::1]:8443/inbox\n");
+    const auto restored = plan_for(*state_with("", R"(,"basic_auth":true)"));
+    ASSERT_TRUE(restored.sign_in);
+    EXPECT_EQ(restored.sign_in->host, "::1");
+    EXPECT_EQ(restored.sign_in->address, "https://[::1]:8443/inbox");
+}
+
 TEST(WindowPlan, SavedTitleBarColorOnlyForTheTransparentMainWindow) {
     test::TempHome home;
     write_text_file(home.data(kId) / kTitleBarColorFile, " 12 , 34 , 56 ");

@@ -83,6 +83,18 @@ Result<WindowPlan> window_plan(const AppState& state, const WindowRequest& reque
     if (main && plan.title_bar == TitleBarStyle::Transparent) plan.background = read_title_bar_color(state.manifest);
     plan.scripts = init_scripts(state, entry);
     plan.opener = request.opener;
+    // The handling must be in place before the site's first request, so the site loads after it.
+    if (main && entry.url_type == "web" && (config.basic_auth || entry.ignore_certificate_errors)) {
+        if (const auto address = Url::try_parse(plan.start_url); address && !address->hostname().empty()) {
+            std::string host = address->hostname();
+            if (address->host_kind() == HostKind::IPv6) host = host.substr(1, host.size() - 2);  // as challenges name it
+            plan.sign_in = SignIn{.host = std::move(host),
+                                  .address = plan.start_url,
+                                  .basic_auth = config.basic_auth,
+                                  .ignore_certificate_errors = entry.ignore_certificate_errors};
+            plan.start_url = "about:blank";
+        }
+    }
     return plan;
 }
 
