@@ -1,0 +1,426 @@
+// The fullscreen bridge: page fullscreen through the native window, with the element stretched over the
+// viewport, moved out of its place while fullscreen and put back afterwards.
+const { test } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const vm = require("node:vm");
+const { JSDOM } = require("jsdom");
+
+const SCRIPTS = path.join(__dirname, "..", "..", "src", "page_scripts");
+const INJECTOR = fs.readFileSync(path.join(SCRIPTS, "04_style_injector.js"), "utf8");
+const FULLSCREEN = fs.readFileSync(path.join(SCRIPTS, "07_fullscreen_bridge.js"), "utf8");
+
+const PAGE = `<!doctype html><html><head></head><body>
+<header id="top">top</header>
+<main id="column"><div id="player"><video id="clip"></video></div><p id="after">after</p></main>
+<footer id="end">end</footer>
+</body></html>`;
+
+// A clock under the test's control, for the 100 ms start retries and the 500 ms monitor.
+function installClock(window) {
+  const clock = { now: 0, timers: [], nextId: 1 };
+  window.setTimeout = (callback, delay) => {
+    clock.timers.push({ id: clock.nextId, at: clock.now + delay, callback });
+    return clock.nextId++;
+  };
+  window.setInterval = (callback, period) => {
+    clock.timers.push({ id: clock.nextId, at: clock.now + period, period, callback });
+    return clock.nextId++;
+  };
+  window.clearInterval = (id) => {
+    clock.timers = clock.timers.filter((timer) => timer.id !== id);
+  };
+  // Runs the timers due by then, letting the bridge's answers arrive after each one.
+  clock.advanceTo = async (time) => {
+    for (;;) {
+      clock.timers.sort((a, b) => a.at - b.at);
+      if (!clock.timers.length || clock.timers[0].at > time) break;
+      const timer = clock.timers[0];
+      clock.now = timer.at;
+      if (timer.period) timer.at += timer.period;
+      else clock.timers.shift();
+      timer.callback();
+      await settle();
+    }
+    clock.now = time;
+  };
+  return clock;
+}
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+// The native window behind the bridge: whether it is fullscreen, which calls it refuses, and what it was asked.
+function nativeWindow() {
+  const native = { fullscreen: false, refuse: new Set(), queryFails: false, holdQueries: false, held: [], calls: [] };
+  native.api = {
+    setFullscreen(flag) {
+      native.calls.push(flag ? "enter" : "leave");
+      if (native.refuse.has(flag)) return Promise.reject("Command window:set_fullscreen not allowed by ACL");
+      native.fullscreen = flag;
+      return Promise.resolve(null);
+    },
+    isFullscreen() {
+      native.calls.push("query");
+      if (native.holdQueries) return new Promise((resolve) => native.held.push(resolve));
+      return native.queryFails ? Promise.reject("window gone") : Promise.resolve(native.fullscreen);
+    },
+  };
+  return native;
+}
+
+// bridge and head: whether they exist when the module runs; injector: whether module 4 ran before it.
+function openPage({ bridge = true, head = true, injector = true, prepare } = {}) {
+  const dom = new JSDOM(PAGE, { runScripts: "outside-only", url: "https://video.example/watch" });
+  const { window } = dom;
+  const clock = installClock(window);
+  const native = nativeWindow();
+  const provideBridge = () => { window.__KELO__ = { invoke: () => Promise.resolve(null), window: native.api }; };
+  if (bridge) provideBridge();
+  if (!head) window.document.head.remove();
+  if (prepare) prepare(window);
+  const run = (source, filename) => new vm.Script(source, { filename }).runInContext(dom.getInternalVMContext());
+  if (injector) run(INJECTOR, "04_style_injector.js");
+  run(FULLSCREEN, "07_fullscreen_bridge.js");
+  return { window, document: window.document, clock, native, provideBridge, $: (id) => window.document.getElementById(id) };
+}
+
+// Every fullscreen change event seen by a listener on the document and on each given element.
+function watch(page, ...elements) {
+  const seen = [];
+  const record = (where) => (event) => seen.push({
+    where, type: event.type, target: event.target.id || event.target.nodeName, event,
+    fullscreen: page.document.fullscreenElement && page.document.fullscreenElement.id,
+  });
+  for (const type of ["fullscreenchange", "webkitfullscreenchange"]) {
+    page.document.addEventListener(type, record("document"));
+    for (const element of elements) element.addEventListener(type, record(element.id));
+  }
+  return seen;
+}
+
+const childIds = (element) => [...element.children].map((child) => child.id);
+
+test("members stay the engine's until both the bridge and the head exist, checked every 100 ms", async () => {
+  for (const missing of ["bridge", "head"]) {
+    const page = openPage({ [missing]: false });
+    const { window, document, clock } = page;
+    await clock.advanceTo(130);
+    assert.equal(document.fullscreenEnabled, undefined, missing);
+    assert.equal(window.Element.prototype.requestFullscreen, undefined, missing);
+    assert.equal(document.getElementById("kelo-fullscreen-style"), null, missing);
+    if (missing === "bridge") page.provideBridge();
+    else document.documentElement.prepend(document.createElement("head"));
+    await clock.advanceTo(199);
+    assert.equal(document.fullscreenEnabled, undefined, missing);
+    await clock.advanceTo(200);
+    assert.equal(document.fullscreenEnabled, true, missing);
+    assert.equal(document.webkitFullscreenEnabled, true, missing);
+    assert.equal(document.fullscreenElement, null, missing);
+    assert.equal(typeof window.Element.prototype.requestFullscreen, "function", missing);
+    assert.equal(document.getElementById("kelo-fullscreen-style").parentNode, document.head, missing);
+    assert.equal(clock.timers.length, 0, `${missing}: no more retries`);
+  }
+});
+
+test("the install flag: set by the first run, and set beforehand it disables the module", async () => {
+  const first = openPage();
+  assert.equal(first.window.__KELO_FULLSCREEN_POLYFILL__, true);
+
+  const disabled = openPage({ prepare: (window) => { window.__KELO_FULLSCREEN_POLYFILL__ = true; } });
+  await disabled.clock.advanceTo(1000);
+  assert.equal(disabled.document.fullscreenEnabled, undefined);
+  assert.equal(disabled.document.getElementById("kelo-fullscreen-style"), null);
+});
+
+test("the style sheet is added once, through the injector or as a plain element in the head", () => {
+  const cases = [
+    // [injector, the page already has an element with the id, ids injected, elements with the id]
+    ["present", false, ["kelo-fullscreen-style"], 0],
+    ["absent", false, [], 1],
+    ["throws", false, ["kelo-fullscreen-style"], 1],
+    ["present", true, [], 1],
+  ];
+  for (const [injector, pageOwned, injectedIds, elements] of cases) {
+    const what = `${injector} ${pageOwned}`;
+    const injected = [];
+    const page = openPage({
+      injector: false,
+      prepare: (window) => {
+        if (pageOwned) window.document.head.innerHTML = '<style id="kelo-fullscreen-style">/* page */</style>';
+        if (injector === "absent") return;
+        window.__KELO_INJECT_STYLE__ = (css, id) => {
+          injected.push(id);
+          if (injector === "throws") throw new Error("no sheet");
+        };
+      },
+    });
+    assert.deepEqual(injected, injectedIds, what);
+    const styles = page.document.querySelectorAll("#kelo-fullscreen-style");
+    assert.equal(styles.length, elements, what);
+    for (const style of styles) assert.equal(style.parentNode, page.document.head, what);
+    if (pageOwned) assert.equal(styles[0].textContent, "/* page */");
+  }
+});
+
+test("document members are read-only configurable accessors, and every name pair enters and leaves", async () => {
+  const names = [
+    ["requestFullscreen", "exitFullscreen"],
+    ["webkitRequestFullscreen", "webkitExitFullscreen"],
+    ["webkitRequestFullScreen", "webkitCancelFullScreen"],
+  ];
+  const elementNames = ["fullscreenElement", "webkitFullscreenElement", "webkitCurrentFullScreenElement"];
+  for (const [request, exit] of names) {
+    const { document, native, $ } = openPage();
+    for (const name of [...elementNames, "fullscreenEnabled", "webkitFullscreenEnabled"]) {
+      const descriptor = Object.getOwnPropertyDescriptor(document, name);
+      assert.equal(typeof descriptor.get, "function", name);
+      assert.equal(descriptor.set, undefined, name);
+      assert.equal(descriptor.configurable, true, name);
+    }
+    document.fullscreenElement = $("top");
+    assert.equal(document.fullscreenElement, null);
+
+    assert.equal(await $("player")[request]({ navigationUI: "hide" }), undefined, request);
+    for (const name of elementNames) assert.equal(document[name], $("player"), `${request}: ${name}`);
+    assert.equal(await document[exit](), undefined, exit);
+    for (const name of elementNames) assert.equal(document[name], null, `${exit}: ${name}`);
+    assert.deepEqual(native.calls, ["enter", "leave"], request);
+  }
+});
+
+test("a player leaves its place for the end of the body and comes back to it", async () => {
+  const cases = [
+    // [what the page does while fullscreen, where the player is afterwards: [parent id, children of it]]
+    ["nothing", () => {}, ["column", ["player", "after"]]],
+    ["removes the next sibling", ($) => $("after").remove(), ["column", ["player"]]],
+    ["adds an element at the end of the old parent", ($, d) => $("column").append(d.createElement("hr")),
+      ["column", ["player", "after", ""]]],
+    ["removes the old parent", ($) => $("column").remove(), ["body", ["top", "end", "player"]]],
+    ["moves the sibling elsewhere", ($) => $("end").append($("after")), ["column", ["player"]]],
+  ];
+  for (const [what, pageChange, [parentId, children]] of cases) {
+    const { document, $ } = openPage();
+    const player = $("player");
+    await player.requestFullscreen();
+    assert.equal(player.parentNode, document.body, what);
+    assert.equal(document.body.lastElementChild, player, what);
+    assert.ok(player.classList.contains("kelo-fullscreen-element"), what);
+    assert.ok(document.body.classList.contains("kelo-fullscreen-active"), what);
+    pageChange($, document);
+    await document.exitFullscreen();
+    const parent = parentId === "body" ? document.body : $(parentId);
+    assert.equal(player.parentNode, parent, what);
+    assert.deepEqual(childIds(parent), children, what);
+    assert.equal(player.className, "", what);
+    assert.equal(document.body.className, "", what);
+  }
+});
+
+test("a player the page removed while fullscreen is not put back", async () => {
+  const { document, $ } = openPage();
+  const player = $("player");
+  await player.requestFullscreen();
+  player.remove();
+  await document.exitFullscreen();
+  assert.equal(player.isConnected, false);
+  assert.deepEqual(childIds($("column")), ["after"]);
+});
+
+test("the root element, the body and a child of the body are styled where they are", async () => {
+  for (const pick of [(d) => d.documentElement, (d) => d.body, (d) => d.getElementById("top")]) {
+    const { document } = openPage();
+    const element = pick(document);
+    const before = document.documentElement.outerHTML;
+    await element.requestFullscreen();
+    assert.equal(document.fullscreenElement, element);
+    assert.ok(element.classList.contains("kelo-fullscreen-element"), element.nodeName);
+    assert.ok(document.body.classList.contains("kelo-fullscreen-active"), element.nodeName);
+    assert.deepEqual(childIds(document.body), ["top", "column", "end"], element.nodeName);
+    await document.exitFullscreen();
+    assert.equal(document.documentElement.outerHTML, before, element.nodeName);
+  }
+});
+
+test("inline values of the sized and placed properties come back as they were at entry; others stay", async () => {
+  const { document, $ } = openPage();
+  const player = $("player");
+  player.style.cssText = "position: relative; width: 480px; margin-top: 5px; background-color: red; " +
+    "z-index: 3 !important; color: blue";
+  await player.requestFullscreen();
+  // What a player typically does once it sees the fullscreen change.
+  const changes = {
+    width: "1280px", height: "800px", "margin-top": "0px", "z-index": "9", "max-width": "none", "padding-left": "2px",
+    "background-color": "black", "object-fit": "cover", top: "0px", left: "0px", color: "green", cursor: "none",
+  };
+  for (const [name, value] of Object.entries(changes)) player.style.setProperty(name, value);
+  player.style.removeProperty("position");
+  await document.exitFullscreen();
+  const style = player.style;
+  const expected = {
+    position: "relative", width: "480px", height: "", "margin-top": "5px", "padding-left": "",
+    "background-color": "red", "z-index": "3", "max-width": "", "object-fit": "", top: "", left: "",
+    color: "green", cursor: "none",
+  };
+  for (const [name, value] of Object.entries(expected)) assert.equal(style.getPropertyValue(name), value, name);
+  assert.equal(style.getPropertyPriority("z-index"), "important");
+});
+
+test("each change fires fullscreenchange then webkitfullscreenchange, on the document and then the element", async () => {
+  const page = openPage();
+  const { document, $ } = page;
+  const player = $("player");
+  const seen = watch(page, player);
+  await player.requestFullscreen();
+  const entry = seen.splice(0);
+  await document.exitFullscreen();
+  const exit = seen.splice(0);
+  for (const [change, events, fullscreen] of [["entry", entry, "player"], ["exit", exit, null]]) {
+    assert.deepEqual(events.map(({ where, type, target }) => [where, type, target]), [
+      ["document", "fullscreenchange", "#document"],
+      ["player", "fullscreenchange", "player"],
+      ["document", "fullscreenchange", "player"],
+      ["document", "webkitfullscreenchange", "#document"],
+      ["player", "webkitfullscreenchange", "player"],
+      ["document", "webkitfullscreenchange", "player"],
+    ], change);
+    assert.ok(events.every((seenEvent) => seenEvent.fullscreen === fullscreen), change);
+    assert.ok(events.every(({ event }) => event.bubbles && event instanceof page.window.Event), change);
+    // One event object per type and change, dispatched twice.
+    assert.equal(events[0].event, events[2].event, change);
+    assert.equal(events[3].event, events[5].event, change);
+    assert.notEqual(events[0].event, events[3].event, change);
+  }
+});
+
+test("leaving with nothing fullscreen resolves without asking the window or firing events", async () => {
+  const page = openPage();
+  const seen = watch(page);
+  assert.equal(await page.document.exitFullscreen(), undefined);
+  assert.deepEqual(page.native.calls, []);
+  assert.deepEqual(seen, []);
+});
+
+test("a refused entry rejects and leaves the page untouched, with no event and no monitor", async () => {
+  const page = openPage();
+  const { document, native, clock, $ } = page;
+  native.refuse.add(true);
+  const seen = watch(page, $("player"));
+  const before = document.documentElement.outerHTML;
+  await assert.rejects($("player").requestFullscreen(), (error) => {
+    assert.equal(error.name, "TypeError");
+    assert.equal(error.message, "Command window:set_fullscreen not allowed by ACL");
+    return true;
+  });
+  assert.equal(document.documentElement.outerHTML, before);
+  assert.equal(document.fullscreenElement, null);
+  assert.deepEqual(seen, []);
+  await clock.advanceTo(2000);
+  assert.deepEqual(native.calls, ["enter"]);
+});
+
+test("a refused exit restores the page, fires nothing and rejects; the monitor stops", async () => {
+  const page = openPage();
+  const { document, native, clock, $ } = page;
+  const player = $("player");
+  await player.requestFullscreen();
+  native.refuse.add(false);
+  const seen = watch(page, player);
+  await assert.rejects(document.exitFullscreen(), /not allowed by ACL/);
+  assert.equal(document.fullscreenElement, null);
+  assert.equal(player.parentNode, $("column"));
+  assert.equal(player.className, "");
+  assert.equal(document.body.className, "");
+  assert.deepEqual(seen, []);
+  await clock.advanceTo(2000);
+  assert.deepEqual(native.calls, ["enter", "leave"]);
+});
+
+test("Escape while fullscreen leaves it without being prevented; other keys, or Escape otherwise, do nothing", async () => {
+  const cases = [
+    // [key, fullscreen when pressed, left fullscreen]
+    ["Escape", true, true],
+    ["Enter", true, false],
+    ["Escape", false, false],
+  ];
+  for (const [key, fullscreen, leaves] of cases) {
+    const { window, document, native, $ } = openPage();
+    if (fullscreen) await $("player").requestFullscreen();
+    // A page handler that stops the key at the target must not keep it from the module.
+    $("player").addEventListener("keydown", (event) => event.stopPropagation());
+    const event = new window.KeyboardEvent("keydown", { key, bubbles: true, cancelable: true });
+    assert.equal($("player").dispatchEvent(event), true, key);
+    await settle();
+    assert.equal(document.fullscreenElement === null, leaves || !fullscreen, `${key} ${fullscreen}`);
+    assert.deepEqual(native.calls, [...(fullscreen ? ["enter"] : []), ...(leaves ? ["leave"] : [])], key);
+  }
+});
+
+test("the monitor ends page fullscreen once the window is no longer fullscreen, and then stops", async () => {
+  const page = openPage();
+  const { document, native, clock, $ } = page;
+  const player = $("player");
+  await player.requestFullscreen();
+  const seen = watch(page, player);
+  await clock.advanceTo(1000);
+  assert.deepEqual(native.calls, ["enter", "query", "query"]);
+  // Failed queries are no answer.
+  native.queryFails = true;
+  await clock.advanceTo(1500);
+  assert.equal(document.fullscreenElement, player);
+  native.queryFails = false;
+  // The user leaves through the window manager.
+  native.fullscreen = false;
+  await clock.advanceTo(1999);
+  assert.equal(document.fullscreenElement, player);
+  await clock.advanceTo(2000);
+  assert.equal(document.fullscreenElement, null);
+  assert.equal(player.parentNode, $("column"));
+  assert.equal(seen.length, 6);
+  await clock.advanceTo(5000);
+  assert.deepEqual(native.calls, ["enter", "query", "query", "query", "query", "leave"]);
+});
+
+test("a late answer from before a leave and a new entry does not end the new entry", async () => {
+  const { document, native, clock, $ } = openPage();
+  await $("player").requestFullscreen();
+  native.holdQueries = true;
+  await clock.advanceTo(500);
+  await document.exitFullscreen();
+  await $("top").requestFullscreen();
+  native.held.forEach((answer) => answer(false));
+  await settle();
+  assert.equal(document.fullscreenElement, $("top"));
+});
+
+test("a second element takes over from the first with the window kept fullscreen; the same one again is a no-op", async () => {
+  const page = openPage();
+  const { document, native, clock, $ } = page;
+  const [player, top] = [$("player"), $("top")];
+  await player.requestFullscreen();
+  const seen = watch(page, player, top);
+  await player.requestFullscreen();
+  assert.deepEqual(seen, []);
+  await top.requestFullscreen();
+  assert.equal(document.fullscreenElement, top);
+  assert.equal(player.parentNode, $("column"));
+  assert.equal(player.className, "");
+  assert.ok(top.classList.contains("kelo-fullscreen-element"));
+  assert.ok(document.body.classList.contains("kelo-fullscreen-active"));
+  // The first element hears that it left, then the second that it entered.
+  assert.deepEqual(seen.filter(({ where }) => where !== "document").map(({ where, fullscreen }) => [where, fullscreen]),
+    [["player", null], ["player", null], ["top", "top"], ["top", "top"]]);
+  await clock.advanceTo(500);
+  assert.deepEqual(native.calls, ["enter", "enter", "enter", "query"]);
+  await document.exitFullscreen();
+  assert.equal(top.className, "");
+  assert.equal(document.body.className, "");
+});
+
+test("an element outside the document is refused without asking the window", async () => {
+  const { window, document, native } = openPage();
+  await assert.rejects(document.createElement("div").requestFullscreen(), window.TypeError);
+  await assert.rejects(window.Element.prototype.requestFullscreen.call({}), window.TypeError);
+  assert.deepEqual(native.calls, []);
+  assert.equal(document.fullscreenElement, null);
+});
