@@ -225,11 +225,19 @@ class WebDriver:
         with open(os.environ.get("KELO_DRIVER_LOG", os.devnull), "ab") as log:
             self.driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port, "--host=127.0.0.1"],
                                            env=desktop.env, stdout=subprocess.DEVNULL, stderr=log)
-        wait_for(self._driver_ready, what="WebKitWebDriver")
-        capabilities = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": app_binary(variant), "args": ["--automation"]}}}}
-        self.session = self._request("POST", "/session", capabilities)["sessionId"]
-        self.main_handle = self.call("GET", "/window")
+        try:
+            wait_for(self._driver_ready, what="WebKitWebDriver")
+            capabilities = {"capabilities": {"alwaysMatch": {
+                "webkitgtk:browserOptions": {"binary": app_binary(variant), "args": ["--automation"]}}}}
+            self.session = self._request("POST", "/session", capabilities)["sessionId"]
+            self.main_handle = self.call("GET", "/window")
+        except BaseException:
+            # No session: nobody will call close(), so the driver (and any app it started) goes now.
+            for child in subprocess.run(["pgrep", "-P", str(self.driver.pid)], capture_output=True,
+                                        text=True).stdout.split():
+                _kill(int(child))
+            _stop(self.driver)
+            raise
 
     def app_pid(self):
         """The app the driver started: its child process."""
