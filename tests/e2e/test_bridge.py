@@ -151,8 +151,11 @@ class Popups(Bridge):
             self.driver.call("POST", "/window", {"handle": self.driver.main_handle})
             self.driver.execute("window.site.close()")
             wait_for(lambda: len(self.driver.handles()) == 1, what="the window to close")
-        # A further window's colour is never remembered.
-        self.assertFalse(os.path.exists(self.desktop.data_file(IDENTIFIER, "title-bar-color.txt")))
+        # A further window's colour is never remembered (the main window's own page colour may be).
+        colour_file = self.desktop.data_file(IDENTIFIER, "title-bar-color.txt")
+        if os.path.exists(colour_file):
+            with open(colour_file) as f:
+                self.assertNotEqual(f.read(), "1,2,3")
 
     def test_the_main_window_remembers_its_colour(self):
         self.assertEqual(self.call("set_title_bar_color", {"red": 200, "green": 30, "blue": 40}), {"ok": None})

@@ -101,10 +101,11 @@ class StyleInjector(PageScripts):
         self.assertTrue(blocked)
         result = self.js("""
             const before = document.querySelectorAll('style').length;
+            const sheetsBefore = document.adoptedStyleSheets.length;  // the app's own content style is one
             window.first = __KELO_INJECT_STYLE__('body { background: rgb(0, 160, 0) !important }', 'kelo-e2e');
             window.second = __KELO_INJECT_STYLE__('body { background: rgb(200, 0, 0) !important }', 'kelo-e2e');
             return [first instanceof CSSStyleSheet, document.adoptedStyleSheets.includes(first), second === first,
-                    document.adoptedStyleSheets.length, document.getElementById('kelo-e2e'),
+                    document.adoptedStyleSheets.length - sheetsBefore, document.getElementById('kelo-e2e'),
                     document.querySelectorAll('style').length - before,
                     getComputedStyle(document.body).backgroundColor]""")
         self.assertEqual(result, [True, True, True, 1, None, 0, "rgb(0, 160, 0)"])
@@ -121,9 +122,10 @@ class StyleInjector(PageScripts):
             with self.subTest(css):
                 self.open(STRICT)
                 result = self.js("""
+                    const sheetsBefore = document.adoptedStyleSheets.length;
                     const result = __KELO_INJECT_STYLE__(arguments[0], 'kelo-e2e');
                     return [result instanceof HTMLStyleElement, result.isConnected === true,
-                            document.adoptedStyleSheets.length,
+                            document.adoptedStyleSheets.length - sheetsBefore,
                             getComputedStyle(document.body).backgroundColor === 'rgb(0, 160, 0)']""", css)
                 if has_import:
                     self.assertEqual(result, [True, True, 0, False])
