@@ -158,6 +158,10 @@ class Popups(Bridge):
                 self.assertNotEqual(f.read(), "1,2,3")
 
     def test_the_main_window_remembers_its_colour(self):
+        # The page's own colour comes first (its bar follows the page); a later colour replaces it.
+        colour_file = self.desktop.data_file(IDENTIFIER, "title-bar-color.txt")
+        wait_for(lambda: os.path.exists(colour_file) and open(colour_file).read() == "30,111,217",
+                 what="the page's own colour")
         self.assertEqual(self.call("set_title_bar_color", {"red": 200, "green": 30, "blue": 40}), {"ok": None})
         with open(self.desktop.data_file(IDENTIFIER, "title-bar-color.txt")) as f:
             self.assertEqual(f.read(), "200,30,40")

@@ -128,7 +128,7 @@ class Scrollbar(SiteStyles):
         style = self.js("const s = document.getElementById('kelo-content-style');"
                         "return s && [s.tagName, s.parentNode === document.head, s.textContent]")
         self.assertEqual(style[:2], ["STYLE", True])
-        self.assertTrue(style[2].startswith("html::-webkit-scrollbar { display: none !important; }"))
+        self.assertTrue(style[2].startswith("html::-webkit-scrollbar, body::-webkit-scrollbar { display: none !important; }"))
         widths = ("const inner = document.getElementById('inner');"
                   "return [innerWidth - document.documentElement.clientWidth, inner.offsetWidth - inner.clientWidth]")
         root, inner = self.js(widths)
