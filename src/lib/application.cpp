@@ -42,7 +42,9 @@ StartupValues StartupValues::from(const KeloConfig& config) {
 Application::Application(Shell& shell, Manifest manifest, KeloConfig config)
     : shell_(shell), startup_(StartupValues::from(config)), visibility_(shell, startup_.fullscreen),
       state_(std::make_unique<AppState>()), bridge_(shell, *state_, permissions_),
-      webview_downloads_(shell, state_->last_download, config.download_dir) {
+      webview_downloads_(shell, state_->last_download, config.download_dir),
+      tray_(shell, visibility_, startup_.fullscreen, [this] { open_new_window(); }),
+      menu_(shell, *state_, visibility_, [this] { open_new_window(); }) {
     state_->manifest = std::move(manifest);
     state_->config = std::move(config);
 }
@@ -55,7 +57,21 @@ Status Application::setup() {
     if (auto* error = std::get_if<Error>(&capability)) return *error;
     permissions_.add(Grant{.capability = std::get<Capability>(capability)});
     if (auto error = grant_configured_origins(permissions_, state_->config)) return error;
+    MenuEvents menu_events{.own_item = [this](const std::string& id) { menu_.on_item(id); },
+                           .standard_item = [this](StandardItem item) { menu_.on_standard_item(item); }};
+    if (auto error = shell_.set_app_menu(app_menu(startup_.multi_window, startup_.enable_find), std::move(menu_events)))
+        return error;
     if (auto error = open_configured_window(shell_, *state_, kMainLabel)) return error;
+    if (startup_.system_tray) {
+        TrayEvents events{.menu_item = [this](const std::string& id) { tray_.on_menu_item(id); },
+                          .icon = [this](const TrayIconEvent& event) { tray_.on_icon_event(event); }};
+        if (auto error = build_tray(shell_, state_->config, state_->manifest.product_name, std::move(events)))
+            return error;
+    } else {
+        shell_.remove_tray(kTrayId);
+    }
+    if (!startup_.activation_shortcut.empty())
+        activation_shortcut_ = ActivationShortcut::set_up(shell_, visibility_, startup_.activation_shortcut);
     if (!startup_.start_to_tray) visibility_.arm_fallback_reveal(kMainLabel);
     return std::nullopt;
 }

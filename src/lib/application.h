@@ -6,8 +6,11 @@
 #include "app/invoke/command_bridge.h"
 #include "app/invoke/permissions.h"
 #include "app/window/webview_downloads.h"
+#include "lib/activation_shortcut.h"
+#include "lib/app_menu.h"
 #include "lib/app_state.h"
 #include "lib/shell.h"
+#include "lib/tray.h"
 #include "lib/visibility.h"
 #include "util/error.h"
 
@@ -60,6 +63,9 @@ private:
     PermissionList permissions_;
     CommandBridge bridge_;
     WebviewDownloads webview_downloads_;
+    TrayHandlers tray_;
+    std::unique_ptr<ActivationShortcut> activation_shortcut_;
+    MenuHandler menu_;
 };
 
 }  // namespace kelo

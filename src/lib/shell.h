@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/menu_model.h"
+#include "lib/shortcut.h"
 #include "lib/window_plan.h"
 #include "lib/window_state.h"
 #include "util/cookie.h"
@@ -33,6 +35,45 @@ struct DesktopNotification {
 struct NotificationEvents {
     std::function<void(std::uint32_t)> clicked;
     std::function<void(std::uint32_t)> closed;
+};
+
+// A status-area icon's image as the desktop loaded it: a themed icon's name, or pixels.
+struct TrayImage {
+    struct Pixels {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> argb;  // each pixel's bytes as A, R, G, B
+    };
+    std::string icon_name;
+    std::vector<Pixels> sizes;
+};
+
+struct TrayMenuItem {
+    std::string id;
+    std::string label;
+};
+
+// One event on the tray icon as the status area reports it.
+struct TrayIconEvent {
+    enum class Kind { click, double_click, enter, move, leave };
+    enum class Button { left, right, middle };
+    enum class ButtonState { up, down };
+    Kind kind = Kind::click;
+    Button button = Button::left;
+    ButtonState state = ButtonState::up;
+};
+
+struct TrayPlan {
+    std::string id;
+    std::string title;
+    std::vector<TrayMenuItem> menu;
+    std::optional<TrayImage> image;
+};
+
+// What the tray reports, on the main thread.
+struct TrayEvents {
+    std::function<void(const std::string&)> menu_item;
+    std::function<void(const TrayIconEvent&)> icon;
 };
 
 // The operations the core asks of the desktop: windows by label, their web views,
@@ -101,6 +142,36 @@ public:
     virtual void show_notification(const DesktopNotification& notification,
                                    std::function<void(Result<std::uint32_t>)> shown) = 0;
     virtual void withdraw_notification(std::uint32_t number) = 0;
+
+    // The desktop's preferred languages, most preferred first ("zh_TW", "en-US", ...).
+    virtual std::vector<std::string> preferred_languages() const = 0;
+    // An image file for the tray; nothing when it cannot be read.
+    virtual std::optional<TrayImage> load_tray_image(const std::string& path) = 0;
+    // The app's own window icon, when it has one.
+    virtual std::optional<TrayImage> default_window_icon() const = 0;
+    // An icon with a menu in the status area; an error when it cannot be put there.
+    virtual Status create_tray(const TrayPlan& plan, TrayEvents events) = 0;
+    // Takes down our tray icon made under `id`, if there is one.
+    virtual void remove_tray(const std::string& id) = 0;
+    // The global-shortcut facility; `pressed` gets each bound shortcut the desktop reports.
+    virtual Status start_global_shortcuts(std::function<void(const Shortcut&)> pressed) = 0;
+    virtual Status bind_global_shortcut(const Shortcut& shortcut) = 0;
+
+    // The application menu with its accelerators, for every window; an error when it cannot be made.
+    virtual Status set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) = 0;
+    virtual bool has_keyboard_focus(const std::string& label) const = 0;
+    virtual Status navigate(const std::string& label, const std::string& url) = 0;
+    virtual Status copy_to_clipboard(const std::string& text) = 0;
+    // Unknown when the window is gone or the desktop cannot tell.
+    virtual std::optional<bool> is_always_on_top(const std::string& label) const = 0;
+    virtual Status set_always_on_top(const std::string& label, bool on_top) = 0;
+    virtual void run_editing_command(const std::string& label, EditingCommand command) = 0;
+    // Every kind of the web view's stored data; `done` gets the outcome later, on the main thread.
+    virtual void clear_browsing_data(const std::string& label, std::function<void(Status)> done) = 0;
+    // Ends the app in order, then starts it again as it was started.
+    virtual void restart() = 0;
+    // `parent` is the window it belongs to; empty for none.
+    virtual void show_about(const std::string& name, const std::string& parent) = 0;
 
     // Runs work on the main thread, later; never waits for it.
     virtual void post(std::function<void()> work) = 0;

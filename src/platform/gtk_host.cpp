@@ -24,6 +24,30 @@ namespace platform {
 
 namespace {
 
+// Run once this instance has ended: the name on the bus is given up first, or the new
+// instance would find it taken and hand its launch over to this one.
+void start_again(GApplication* application, const std::vector<std::string>& arguments) {
+    const char* id = g_application_get_application_id(application);
+    // The shared session connection, the one the application's name is held on.
+    g_autoptr(GDBusConnection) bus = id ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
+    if (bus) {
+        GVariant* answer = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", id),
+                                                       nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        if (answer) g_variant_unref(answer);
+    }
+    // The same program even when its file was replaced since, under the name it was started by.
+    std::string self = "/proc/self/exe";
+    std::vector<char*> argv{self.data()};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr, &error)) {
+        std::cerr << "[Kelo] Failed to start again: " << error->message << '\n';
+        g_error_free(error);
+    }
+}
+
 bool asks_for_automation(int argc, char** argv) {
 #ifdef KELO_AUTOMATION
     for (int i = 1; i < argc; ++i)
@@ -51,6 +75,7 @@ GtkHost::GtkHost(int argc, char** argv, HostOptions options)
     g_set_application_name(options_.product_name.c_str());
     if (id) gtk_window_set_default_icon_name(id);
     if (!options_.window_state_file.empty()) window_states_.load();
+    arguments_.assign(argv, argv + argc);
 }
 
 GtkHost::~GtkHost() {
@@ -71,6 +96,7 @@ int GtkHost::run(Application& application) {
     // Our switches are ours; GApplication sees none of them.
     char* args[] = {program_name_.data(), nullptr};
     const int status = g_application_run(G_APPLICATION(gtk_application_), 1, args);
+    if (restart_) start_again(G_APPLICATION(gtk_application_), arguments_);
     return exit_status_ ? exit_status_ : status;
 }
 
@@ -471,6 +497,134 @@ void GtkHost::show_notification(const DesktopNotification& notification,
 }
 
 void GtkHost::withdraw_notification(std::uint32_t number) { notifications_.withdraw(number); }
+
+std::vector<std::string> GtkHost::preferred_languages() const {
+    std::vector<std::string> languages;
+    for (const char* const* name = g_get_language_names(); *name; ++name) {
+        // The C locale names no language.
+        const std::string_view locale = *name;
+        const std::string_view base = locale.substr(0, locale.find('.'));
+        if (base != "C" && base != "POSIX") languages.emplace_back(locale);
+    }
+    return languages;
+}
+
+std::optional<TrayImage> GtkHost::load_tray_image(const std::string& path) { return tray_image_from_file(path); }
+
+std::optional<TrayImage> GtkHost::default_window_icon() const { return default_window_tray_image(); }
+
+Status GtkHost::create_tray(const TrayPlan& plan, TrayEvents events) {
+    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(gtk_application_));
+    GError* error = nullptr;
+    g_autoptr(GDBusConnection) own_bus = bus ? nullptr : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus && !own_bus) {
+        Error failure{std::string("no session bus for the tray icon: ") + (error ? error->message : "unknown error")};
+        g_clear_error(&error);
+        return failure;
+    }
+    auto item = std::make_unique<StatusNotifierItem>(bus ? bus : own_bus, options_.application_id, plan,
+                                                     std::move(events));
+    if (auto failure = item->start()) return failure;
+    tray_ = std::move(item);
+    return std::nullopt;
+}
+
+void GtkHost::remove_tray(const std::string& id) {
+    if (tray_ && tray_->id() == id) tray_.reset();
+}
+
+Status GtkHost::start_global_shortcuts(std::function<void(const Shortcut&)> pressed) {
+    return global_shortcuts_.start(std::move(pressed));
+}
+
+Status GtkHost::bind_global_shortcut(const Shortcut& shortcut) { return global_shortcuts_.bind(shortcut); }
+
+Status GtkHost::set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) {
+    menu_bar_ = std::make_unique<AppMenuBar>(gtk_application_, menu, std::move(events), [this] {
+        for (const auto& [label, window] : windows_) window->show_menu_bar(false);
+    });
+    return std::nullopt;
+}
+
+bool GtkHost::has_keyboard_focus(const std::string& label) const {
+    auto* window = find(label);
+    return window && gtk_window_is_active(window->window());
+}
+
+Status GtkHost::navigate(const std::string& label, const std::string& url) {
+    auto* window = find(label);
+    if (!window) return Error{"no window labelled " + label};
+    webkit_web_view_load_uri(window->web_view(), url.c_str());
+    return std::nullopt;
+}
+
+Status GtkHost::copy_to_clipboard(const std::string& text) {
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (!clipboard) return Error{"no clipboard"};
+    gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<gint>(text.size()));
+    return std::nullopt;
+}
+
+std::optional<bool> GtkHost::is_always_on_top(const std::string& label) const {
+    if (auto* window = find(label)) return window->keep_above();
+    return std::nullopt;
+}
+
+Status GtkHost::set_always_on_top(const std::string& label, bool on_top) {
+    auto* window = find(label);
+    if (!window) return Error{"no window labelled " + label};
+    window->set_keep_above(on_top);
+    return std::nullopt;
+}
+
+void GtkHost::run_editing_command(const std::string& label, EditingCommand command) {
+    auto* window = find(label);
+    if (!window) return;
+    const char* name = WEBKIT_EDITING_COMMAND_UNDO;
+    switch (command) {
+        case EditingCommand::undo: name = WEBKIT_EDITING_COMMAND_UNDO; break;
+        case EditingCommand::redo: name = WEBKIT_EDITING_COMMAND_REDO; break;
+        case EditingCommand::cut: name = WEBKIT_EDITING_COMMAND_CUT; break;
+        case EditingCommand::copy: name = WEBKIT_EDITING_COMMAND_COPY; break;
+        case EditingCommand::paste: name = WEBKIT_EDITING_COMMAND_PASTE; break;
+        case EditingCommand::select_all: name = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
+    }
+    webkit_web_view_execute_editing_command(window->web_view(), name);
+}
+
+void GtkHost::clear_browsing_data(const std::string& label, std::function<void(Status)> done) {
+    auto* window = find(label);
+    if (!window) return done(Error{"no window labelled " + label});
+    WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(window->web_view());
+    auto* pending = new std::function<void(Status)>(std::move(done));
+    webkit_website_data_manager_clear(
+        data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(Status)>> done(static_cast<std::function<void(Status)>*>(data));
+            GError* error = nullptr;
+            if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error))
+                return (*done)(std::nullopt);
+            Error failure{error ? error->message : "the data could not be cleared"};
+            g_clear_error(&error);
+            (*done)(failure);
+        },
+        pending);
+}
+
+void GtkHost::restart() {
+    restart_ = true;
+    quit();
+}
+
+void GtkHost::show_about(const std::string& name, const std::string& parent) {
+    WebWindow* owner = parent.empty() ? nullptr : find(parent);
+    GtkWidget* dialog = gtk_about_dialog_new();
+    gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), name.c_str());
+    if (owner) gtk_window_set_transient_for(GTK_WINDOW(dialog), owner->window());
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}
 
 void GtkHost::post(std::function<void()> work) { post_to_main(std::move(work)); }
 

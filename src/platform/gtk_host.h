@@ -10,7 +10,10 @@
 #include "lib/application_host.h"
 #include "lib/shell.h"
 #include "lib/window_state.h"
+#include "platform/app_menu_bar.h"
 #include "platform/desktop_notifications.h"
+#include "platform/global_shortcuts.h"
+#include "platform/status_notifier.h"
 #include "platform/web_window.h"
 
 namespace kelo::platform {
@@ -66,6 +69,23 @@ public:
     void show_notification(const DesktopNotification& notification,
                            std::function<void(Result<std::uint32_t>)> shown) override;
     void withdraw_notification(std::uint32_t number) override;
+    std::vector<std::string> preferred_languages() const override;
+    std::optional<TrayImage> load_tray_image(const std::string& path) override;
+    std::optional<TrayImage> default_window_icon() const override;
+    Status create_tray(const TrayPlan& plan, TrayEvents events) override;
+    void remove_tray(const std::string& id) override;
+    Status start_global_shortcuts(std::function<void(const Shortcut&)> pressed) override;
+    Status bind_global_shortcut(const Shortcut& shortcut) override;
+    Status set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) override;
+    bool has_keyboard_focus(const std::string& label) const override;
+    Status navigate(const std::string& label, const std::string& url) override;
+    Status copy_to_clipboard(const std::string& text) override;
+    std::optional<bool> is_always_on_top(const std::string& label) const override;
+    Status set_always_on_top(const std::string& label, bool on_top) override;
+    void run_editing_command(const std::string& label, EditingCommand command) override;
+    void clear_browsing_data(const std::string& label, std::function<void(Status)> done) override;
+    void restart() override;
+    void show_about(const std::string& name, const std::string& parent) override;
     void post(std::function<void()> work) override;
     void run_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 
@@ -98,6 +118,11 @@ private:
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
     std::vector<std::string> creation_order_;
     DesktopNotifications notifications_;
+    std::unique_ptr<StatusNotifierItem> tray_;
+    GlobalShortcuts global_shortcuts_;
+    std::unique_ptr<AppMenuBar> menu_bar_;
+    std::vector<std::string> arguments_;  // as started, for a restart
+    bool restart_ = false;
 };
 
 }  // namespace kelo::platform

@@ -78,7 +78,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     window_ = GTK_WINDOW(gtk_application_window_new(application));
     gtk_window_set_title(window_, plan.title.c_str());
     gtk_window_set_resizable(window_, plan.resizable);
-    gtk_window_set_keep_above(window_, plan.always_on_top);
+    set_keep_above(plan.always_on_top);
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
     if (plan.dark) g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     if (plan.min_size)
         gtk_widget_set_size_request(GTK_WIDGET(web_view_), static_cast<int>(plan.min_size->first),
@@ -91,6 +92,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_release), this);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
@@ -185,6 +188,16 @@ void WebWindow::set_fullscreen(bool fullscreen) {
 
 bool WebWindow::visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
 
+void WebWindow::set_keep_above(bool above) {
+    // GTK cannot say whether the window manager took it, so the wish is what counts.
+    keep_above_ = above;
+    gtk_window_set_keep_above(window_, above);
+}
+
+void WebWindow::show_menu_bar(bool shown) {
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), shown);
+}
+
 WindowState WebWindow::state() const {
     WindowState state;
     if (placed_) {
@@ -254,6 +267,61 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) 
     gtk_window_get_size(window->window_, &window->normal_width_, &window->normal_height_);
     window->placed_ = true;
     return FALSE;
+}
+
+namespace {
+
+bool is_alt(guint keyval) { return keyval == GDK_KEY_Alt_L || keyval == GDK_KEY_Alt_R; }
+
+}  // namespace
+
+// GtkWindow runs accelerators before the focused widget; here the page comes first. The web
+// view takes every key press for the page, and one the page leaves comes through here again
+// with the web view letting it pass, on to the accelerators. Returning TRUE keeps GtkWindow
+// from handing the key to the page once more.
+gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    const bool alt = is_alt(event->keyval);
+    // By time, since a press the page leaves comes back after keys pressed later.
+    if (alt && !(event->state & GDK_MOD1_MASK) && event->time != window->alt_down_time_) {
+        window->alt_down_time_ = event->time;
+        window->alt_joined_ = window->alt_left_ = window->alt_up_ = false;
+    } else if (!alt && event->time >= window->alt_down_time_) {
+        window->alt_joined_ = true;
+    }
+    if (gtk_window_propagate_key_event(window->window_, event)) return TRUE;
+    if (alt) {
+        window->alt_left_ = true;
+        window->toggle_menu_bar_on_lone_alt();
+        return TRUE;
+    }
+    auto* application_window = GTK_APPLICATION_WINDOW(window->window_);
+    if (event->keyval == GDK_KEY_Escape && gtk_application_window_get_show_menubar(application_window)) {
+        window->show_menu_bar(false);
+        return TRUE;
+    }
+    if (!gtk_window_activate_key(window->window_, event)) gtk_bindings_activate_event(G_OBJECT(window->window_), event);
+    return TRUE;
+}
+
+// The web view keeps every release, so a lone Alt counts once its press came back unhandled
+// and it went up, in either order.
+gboolean WebWindow::on_key_release(GtkWidget*, GdkEventKey* event, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    const bool handled = gtk_window_propagate_key_event(window->window_, event);
+    if (is_alt(event->keyval) && event->time >= window->alt_down_time_) {
+        window->alt_up_ = true;
+        window->toggle_menu_bar_on_lone_alt();
+    }
+    if (!handled) gtk_bindings_activate_event(G_OBJECT(window->window_), event);
+    return TRUE;
+}
+
+void WebWindow::toggle_menu_bar_on_lone_alt() {
+    if (!alt_down_time_ || !alt_left_ || !alt_up_) return;
+    const bool lone = !alt_joined_;
+    alt_down_time_ = 0;
+    if (lone) show_menu_bar(!gtk_application_window_get_show_menubar(GTK_APPLICATION_WINDOW(window_)));
 }
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {

@@ -51,6 +51,10 @@ public:
     bool visible() const;
     bool minimized() const { return state_ & GDK_WINDOW_STATE_ICONIFIED; }
     bool fullscreen() const { return state_ & GDK_WINDOW_STATE_FULLSCREEN; }
+    bool keep_above() const { return keep_above_; }
+    void set_keep_above(bool above);
+    // The app's menu bar sits hidden until the user asks for it with a lone Alt.
+    void show_menu_bar(bool shown);
 
     WindowState state() const;
     void apply_state(const WindowState& state);
@@ -65,11 +69,14 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer self);
 
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                       gpointer self);
 
     void build_title_bar(const WindowPlan& plan);
+    void toggle_menu_bar_on_lone_alt();
 
     std::string label_;
     GtkWindow* window_ = nullptr;
@@ -85,6 +92,13 @@ private:
     int normal_x_ = 0, normal_y_ = 0, normal_width_ = 0, normal_height_ = 0;
     bool placed_ = false;
     bool destroying_ = false;
+    bool keep_above_ = false;
+    // When the Alt key went down; whether another key went down since, whether the page left
+    // the press, and whether Alt went up.
+    guint32 alt_down_time_ = 0;
+    bool alt_joined_ = false;
+    bool alt_left_ = false;
+    bool alt_up_ = false;
 };
 
 }  // namespace kelo::platform

@@ -162,6 +162,94 @@ public:
         notifications.erase(number);
     }
 
+    // The status area: image files it can read by path, a tray at a time, and global shortcuts.
+    std::vector<std::string> languages;
+    std::map<std::string, TrayImage> image_files;
+    std::optional<TrayImage> window_icon = TrayImage{.icon_name = "app"};
+    std::optional<std::string> tray_failure;
+    std::optional<TrayPlan> tray;
+    TrayEvents tray_events;
+    std::vector<std::string> removed_trays;
+    std::vector<std::string> preferred_languages() const override { return languages; }
+    std::optional<TrayImage> load_tray_image(const std::string& path) override {
+        const auto found = image_files.find(path);
+        if (found == image_files.end()) return std::nullopt;
+        return found->second;
+    }
+    std::optional<TrayImage> default_window_icon() const override { return window_icon; }
+    Status create_tray(const TrayPlan& plan, TrayEvents events) override {
+        if (tray_failure) return Error{*tray_failure};
+        tray = plan;
+        tray_events = std::move(events);
+        return std::nullopt;
+    }
+    void remove_tray(const std::string& id) override {
+        removed_trays.push_back(id);
+        if (tray && tray->id == id) tray.reset();
+    }
+    std::optional<std::string> shortcut_facility_failure;
+    std::optional<std::string> shortcut_bind_failure;
+    std::function<void(const Shortcut&)> shortcut_pressed;
+    std::vector<Shortcut> bound_shortcuts;
+    Status start_global_shortcuts(std::function<void(const Shortcut&)> pressed) override {
+        if (shortcut_facility_failure) return Error{*shortcut_facility_failure};
+        shortcut_pressed = std::move(pressed);
+        return std::nullopt;
+    }
+    Status bind_global_shortcut(const Shortcut& shortcut) override {
+        if (shortcut_bind_failure) return Error{*shortcut_bind_failure};
+        bound_shortcuts.push_back(shortcut);
+        return std::nullopt;
+    }
+
+    // The application menu and what its items reach: a focus per window, a clipboard, a
+    // data store that may refuse to clear.
+    std::optional<std::vector<Submenu>> app_menu;
+    MenuEvents menu_events;
+    std::map<std::string, bool> always_on_top;
+    std::optional<std::string> clipboard;
+    std::optional<std::string> clear_data_failure;
+    bool restarted = false;
+    std::optional<std::string> app_menu_failure;
+    Status set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) override {
+        if (app_menu_failure) return Error{*app_menu_failure};
+        app_menu = menu;
+        menu_events = std::move(events);
+        return std::nullopt;
+    }
+    bool has_keyboard_focus(const std::string& label) const override { return get(label, &Window::focused).value_or(false); }
+    Status navigate(const std::string& label, const std::string& url) override {
+        if (auto error = window_operation(label, "navigate")) return error;
+        windows[label].url = url;
+        return std::nullopt;
+    }
+    Status copy_to_clipboard(const std::string& text) override {
+        clipboard = text;
+        return std::nullopt;
+    }
+    std::optional<bool> is_always_on_top(const std::string& label) const override {
+        if (!windows.count(label)) return std::nullopt;
+        const auto found = always_on_top.find(label);
+        return found != always_on_top.end() && found->second;
+    }
+    Status set_always_on_top(const std::string& label, bool on) override {
+        if (auto error = window_operation(label, on ? "on-top" : "not-on-top")) return error;
+        always_on_top[label] = on;
+        return std::nullopt;
+    }
+    void run_editing_command(const std::string& label, EditingCommand command) override {
+        static const char* const names[] = {"undo", "redo", "cut", "copy", "paste", "select-all"};
+        log.push_back(std::string(names[static_cast<int>(command)]) + " " + label);
+    }
+    void clear_browsing_data(const std::string& label, std::function<void(Status)> done) override {
+        log.push_back("clear-data " + label);
+        post([this, done] { done(clear_data_failure ? Status(Error{*clear_data_failure}) : std::nullopt); });
+    }
+    void restart() override { restarted = true; }
+    void show_about(const std::string& name, const std::string& parent) override {
+        log.push_back("about " + name + " " + parent);
+    }
+
     // Like the real one, callable from any thread.
     void post(std::function<void()> work) override {
         const std::lock_guard lock(timers_mutex);

@@ -5,7 +5,9 @@
 
 #include "app/invoke/arguments.h"
 #include "app/invoke/shell_download_window.h"
+#include "app/invoke/webview_navigation.h"
 #include "app/window/session_state.h"
+#include "lib/quit.h"
 #include "util/log.h"
 #include "util/url/url.h"
 
@@ -135,10 +137,7 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
         remember_title_bar_color(state_.manifest, label, color);
         reply(json(nullptr));
     } else if (command == "quit_app") {
-        WindowStateFlags flags{.size = true, .position = true, .maximized = true, .visible = true, .decorations = true};
-        flags.fullscreen = !state_.config.windows.empty() && state_.first_window().fullscreen;
-        shell_.save_window_state(flags);
-        shell_.exit(0);
+        quit_saving_window_state(shell_, !state_.config.windows.empty() && state_.first_window().fullscreen);
         reply(json(nullptr));
     } else if (command == "reveal_download") {
         const auto file = state_.last_download.get();
@@ -200,17 +199,10 @@ void CommandBridge::start_download(const std::string& label, const json& object,
 }
 
 void CommandBridge::navigate(const std::string& label, const std::string& action, Reply& reply) {
-    if (action == "reload") {
-        if (auto error = shell_.reload(label)) log_line("Failed to reload webview: " + error->message);
-    } else if (action == "back" || action == "forward") {
-        const bool back = action == "back";
-        if (shell_.step_history(label, back ? -1 : 1)) {
-            if (auto error = shell_.evaluate_script(label, back ? "window.history.back()" : "window.history.forward()"))
-                log_line("Failed to step webview history: " + error->message);
-        }
-    } else {
-        return reply(Error{"Unknown webview_navigate action '" + action + "' (expected reload|back|forward)"});
-    }
+    if (action == "reload") navigate_webview(shell_, label, WebviewNavigation::reload);
+    else if (action == "back") navigate_webview(shell_, label, WebviewNavigation::back);
+    else if (action == "forward") navigate_webview(shell_, label, WebviewNavigation::forward);
+    else return reply(Error{"Unknown webview_navigate action '" + action + "' (expected reload|back|forward)"});
     reply(json(nullptr));
 }
 

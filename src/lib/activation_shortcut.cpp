@@ -1,0 +1,42 @@
+#include "lib/activation_shortcut.h"
+
+#include "util/log.h"
+
+namespace kelo {
+
+ActivationShortcut::ActivationShortcut(Visibility& visibility, Shortcut shortcut, Clock clock)
+    : visibility_(visibility), shortcut_(std::move(shortcut)), clock_(std::move(clock)), last_event_(clock_()) {}
+
+std::unique_ptr<ActivationShortcut> ActivationShortcut::set_up(Shell& shell, Visibility& visibility,
+                                                               const std::string& text, Clock clock) {
+    auto parsed = parse_shortcut(text);
+    if (const auto* error = std::get_if<Error>(&parsed)) {
+        log_line("Invalid activation shortcut '" + text + "': " + error->message);
+        return nullptr;
+    }
+    auto shortcut = std::make_unique<ActivationShortcut>(visibility, std::get<Shortcut>(parsed), std::move(clock));
+    if (auto error = shell.start_global_shortcuts([target = shortcut.get()](const Shortcut& fired) {
+            target->on_event(fired);
+        })) {
+        log_line("Failed to register global shortcut plugin '" + text + "': " + error->message +
+                 "; continuing without it.");
+        return nullptr;
+    }
+    if (auto error = shell.bind_global_shortcut(shortcut->shortcut_))
+        log_line("Failed to bind global shortcut '" + text + "': " + error->message);
+    return shortcut;
+}
+
+void ActivationShortcut::on_event(const Shortcut& fired) {
+    {
+        const std::lock_guard lock(mutex_);
+        const auto now = clock_();
+        if (now - last_event_ < kDebounce) return;
+        last_event_ = now;
+    }
+    if (fired != shortcut_) return;
+    visibility_.mark_user_decided();
+    visibility_.toggle();
+}
+
+}  // namespace kelo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "lib/shell.h"
+#include "lib/shortcut.h"
+#include "lib/visibility.h"
+
+namespace kelo {
+
+// The global shortcut that shows or hides the windows. Presses closer together than
+// the debounce count once, so a key's press and release seen apart do not undo each other.
+class ActivationShortcut {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::milliseconds kDebounce{300};
+
+    // Parses and binds `text`. Every failure is printed and the app goes on without the
+    // shortcut; nothing is returned when there is no facility to report it.
+    static std::unique_ptr<ActivationShortcut> set_up(Shell& shell, Visibility& visibility, const std::string& text,
+                                                      Clock clock = &std::chrono::steady_clock::now);
+
+    void on_event(const Shortcut& shortcut);
+
+    ActivationShortcut(Visibility& visibility, Shortcut shortcut, Clock clock);
+
+private:
+    Visibility& visibility_;
+    const Shortcut shortcut_;
+    const Clock clock_;
+    std::mutex mutex_;
+    std::chrono::steady_clock::time_point last_event_;
+};
+
+}  // namespace kelo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/shell.h"
+#include "lib/shortcut.h"
+
+namespace kelo::platform {
+
+// keybinder's accelerator for a shortcut, e.g. "<Control><Shift>k".
+std::string keybinder_accelerator(const Shortcut& shortcut);
+
+// Global shortcuts through keybinder: key grabs on the X11 root window. keybinder reports
+// presses only, never releases.
+class GlobalShortcuts {
+public:
+    GlobalShortcuts() = default;
+    ~GlobalShortcuts();
+    GlobalShortcuts(const GlobalShortcuts&) = delete;
+    GlobalShortcuts& operator=(const GlobalShortcuts&) = delete;
+
+    Status start(std::function<void(const Shortcut&)> pressed);
+    Status bind(const Shortcut& shortcut);
+
+private:
+    struct Binding {
+        GlobalShortcuts* owner;
+        Shortcut shortcut;
+        std::string accelerator;
+    };
+
+    std::function<void(const Shortcut&)> pressed_;
+    std::vector<std::unique_ptr<Binding>> bindings_;
+};
+
+}  // namespace kelo::platform

@@ -1,0 +1,140 @@
+"""The tray icon, as a tray host on the session bus sees it and clicks it, and the global
+activation shortcut, pressed on the X server."""
+
+import json
+import os
+import subprocess
+import time
+import unittest
+
+from harness import App, DesktopCase, wait_for
+from tray_host import TrayHost
+
+IDENTIFIER = "org.kelo.e2e"
+ENGLISH = ["New Window", "Hide", "Show", "Quit"]
+
+
+class TrayCase(DesktopCase):
+    host_first = True
+    language = None  # LANGUAGE for the app; None: no language set at all
+
+    def setUp(self):
+        super().setUp()
+        env = self.desktop.env
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"):
+            env.pop(name, None)
+        if self.language:
+            env["LANGUAGE"] = self.language
+        self.host = self.start_host() if self.host_first else None
+        self.app = App(self.desktop, "tray")
+        self.addCleanup(self.app.kill)
+
+    def start_host(self):
+        host = TrayHost(self.desktop.env)
+        self.addCleanup(host.stop)
+        return host
+
+    def shown(self):
+        return self.desktop.visible_windows(self.app.process.pid)
+
+    def item(self):
+        item = self.host.next_item()
+        self.assertNotIn("error", item)
+        return item
+
+
+class Registration(TrayCase):
+    def test_the_item_and_its_english_menu(self):
+        item = self.item()
+        self.assertEqual(item["service"], "org.kde.StatusNotifierItem-%d-1" % self.app.process.pid)
+        properties = item["properties"]
+        self.assertEqual((properties["Category"], properties["Id"], properties["Title"], properties["Status"]),
+                         ("ApplicationStatus", IDENTIFIER, "Kelo Test", "Active"))
+        self.assertIs(properties["ItemIsMenu"], False)
+        self.assertEqual(item["menu_path"], properties["Menu"])
+        self.assertEqual(item["menu_properties"], {"Version": 3, "Status": "normal", "TextDirection": "ltr",
+                                                   "IconThemePath": []})
+        self.assertEqual([entry["label"] for entry in item["menu"]], ENGLISH)
+        self.assertTrue(all(entry["enabled"] and entry["visible"] for entry in item["menu"]))
+
+        # The configured image, as ARGB pixels: a transparent corner, the icon's blue inside.
+        pixmaps = {p["width"]: p for p in properties["IconPixmap"]}
+        self.assertIn(64, pixmaps)
+        argb = bytes.fromhex(pixmaps[64]["argb"])
+        self.assertEqual(len(argb), 64 * 64 * 4)
+        pixel = lambda x, y: argb[(y * 64 + x) * 4:(y * 64 + x) * 4 + 4]
+        self.assertEqual(pixel(0, 0)[0], 0)
+        self.assertEqual(pixel(10, 32), bytes.fromhex("ff2563eb"))
+        self.assertNotIn("No tray icon available", self.app.output())
+
+
+class LateHost(TrayCase):
+    host_first = False
+
+    def test_a_host_that_comes_later_still_gets_the_item(self):
+        wait_for(self.shown, what="the window without any tray host")
+        host = self.host = self.start_host()
+        self.assertEqual([entry["label"] for entry in self.item()["menu"]], ENGLISH)
+        self.assertTrue(self.app.alive())
+        # A host that restarts is told again.
+        host.stop()
+        self.host = self.start_host()
+        self.assertEqual(self.item()["service"], "org.kde.StatusNotifierItem-%d-1" % self.app.process.pid)
+
+
+class TraditionalChinese(TrayCase):
+    language = "zh_TW:en"
+
+    def test_labels_follow_the_first_language(self):
+        self.assertEqual([entry["label"] for entry in self.item()["menu"]], ["新增視窗", "隱藏", "顯示", "結束"])
+
+
+class Clicks(TrayCase):
+    def test_the_icon_toggles_and_the_menu_hides_shows_and_opens(self):
+        item = self.item()
+        wait_for(self.shown, what="the window")
+        self.assertEqual(self.host.activate(item)["error"], None)
+        wait_for(lambda: not self.shown(), what="a click on the icon to hide the window")
+        self.host.activate(item)
+        wait_for(self.shown, what="a second click to show it")
+
+        self.host.click(item, "Hide")
+        wait_for(lambda: not self.shown(), what="Hide to hide the window")
+        self.host.click(item, "Show")
+        wait_for(self.shown, what="Show to show it")
+        self.host.click(item, "New Window")
+        wait_for(lambda: len(self.shown()) == 2, what="a second window")
+        self.host.click(item, "Hide")
+        wait_for(lambda: not self.shown(), what="Hide to hide both")
+        self.assertTrue(self.app.alive())
+
+    def test_quit_saves_the_window_state_and_exits(self):
+        item = self.item()
+        wait_for(self.shown, what="the window")
+        self.host.click(item, "Hide")
+        wait_for(lambda: not self.shown(), what="the window to hide")
+        self.host.click(item, "Quit")  # the app may be gone before its answer
+        self.assertEqual(self.app.wait(), 0)
+        with open(self.desktop.data_file(IDENTIFIER, "window-state.json")) as f:
+            saved = json.load(f)
+        # Saved with visibility, so by the tray's quit and not only at shutdown.
+        self.assertIs(saved["kelo"]["visible"], False)
+
+
+class Shortcut(TrayCase):
+    def press(self):
+        subprocess.run(["xdotool", "key", "ctrl+shift+k"], env=self.desktop.env, check=True)
+
+    def test_the_shortcut_toggles_the_windows(self):
+        wait_for(self.shown, what="the window")
+        time.sleep(1)  # presses within 300 ms of setup, or of the last one, are ignored
+        self.press()
+        wait_for(lambda: not self.shown(), what="the shortcut to hide the window")
+        time.sleep(1)
+        self.press()
+        wait_for(self.shown, what="the shortcut to show it again")
+        self.assertNotIn("global shortcut", self.app.output())
+
+
+if __name__ == "__main__":
+    unittest.main()
