@@ -1,5 +1,7 @@
 #include "platform/app_menu_bar.h"
 
+#include "platform/accelerators.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -35,70 +37,7 @@ StandardLook look(StandardItem item) {
     return {"about", "About", nullptr};
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-guint keyval_for(std::string_view key) {
-    static const std::map<std::string, guint> named = {
-        {"=", GDK_KEY_equal},        {"-", GDK_KEY_minus},         {"+", GDK_KEY_plus},
-        {"[", GDK_KEY_bracketleft},  {"]", GDK_KEY_bracketright},  {",", GDK_KEY_comma},
-        {".", GDK_KEY_period},       {"/", GDK_KEY_slash},         {";", GDK_KEY_semicolon},
-        {"'", GDK_KEY_apostrophe},   {"`", GDK_KEY_grave},         {"\\", GDK_KEY_backslash},
-        {"backspace", GDK_KEY_BackSpace}, {"delete", GDK_KEY_Delete}, {"enter", GDK_KEY_Return},
-        {"return", GDK_KEY_Return},  {"escape", GDK_KEY_Escape},   {"esc", GDK_KEY_Escape},
-        {"tab", GDK_KEY_Tab},        {"space", GDK_KEY_space},     {"up", GDK_KEY_Up},
-        {"down", GDK_KEY_Down},      {"left", GDK_KEY_Left},       {"right", GDK_KEY_Right},
-        {"home", GDK_KEY_Home},      {"end", GDK_KEY_End},         {"pageup", GDK_KEY_Page_Up},
-        {"pagedown", GDK_KEY_Page_Down},
-    };
-    const std::string name = lower(key);
-    if (const auto found = named.find(name); found != named.end()) return found->second;
-    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) return gdk_unicode_to_keyval(name[0]);
-    // F1 … F24 and any other name GDK knows as written.
-    return gdk_keyval_from_name(std::string(key).c_str());
-}
-
 }  // namespace
-
-std::vector<std::string> gtk_accelerators(std::string_view accelerator) {
-    if (accelerator.empty()) return {};
-    // The key is what follows the last "+", and a trailing "++" names the plus key.
-    const bool plus_key = accelerator.size() > 1 && accelerator.substr(accelerator.size() - 2) == "++";
-    const std::size_t split = plus_key ? accelerator.size() - 2 : accelerator.rfind('+');
-    const std::string_view key = split == std::string_view::npos ? accelerator : accelerator.substr(split + 1);
-    auto modifiers = GdkModifierType(0);
-    std::string_view rest = split == std::string_view::npos ? std::string_view() : accelerator.substr(0, split);
-    while (!rest.empty()) {
-        const std::size_t next = rest.find('+');
-        const std::string part = lower(rest.substr(0, next));
-        rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
-        if (part == "cmdorctrl" || part == "commandorcontrol" || part == "ctrl" || part == "control" ||
-            part == "cmd" || part == "command")
-            modifiers = GdkModifierType(modifiers | GDK_CONTROL_MASK);
-        else if (part == "shift")
-            modifiers = GdkModifierType(modifiers | GDK_SHIFT_MASK);
-        else if (part == "option" || part == "alt")
-            modifiers = GdkModifierType(modifiers | GDK_MOD1_MASK);
-        else if (part == "super" || part == "meta")
-            modifiers = GdkModifierType(modifiers | GDK_SUPER_MASK);
-        else
-            return {};
-    }
-    const guint keyval = keyval_for(key);
-    if (keyval == 0 || keyval == GDK_KEY_VoidSymbol) return {};
-    std::vector<std::string> names;
-    g_autofree char* name = gtk_accelerator_name(keyval, modifiers);
-    names.emplace_back(name);
-    // Keyboards put "+" on the "=" key, so either zooms in, as in browsers.
-    if (keyval == GDK_KEY_equal) {
-        g_autofree char* plus = gtk_accelerator_name(GDK_KEY_plus, modifiers);
-        names.emplace_back(plus);
-    }
-    return names;
-}
 
 AppMenuBar::AppMenuBar(GtkApplication* application, const std::vector<Submenu>& menu, MenuEvents events,
                        std::function<void()> activated)

@@ -12,10 +12,6 @@
 
 namespace kelo::platform {
 
-// GTK's accelerators for one in the menu's notation ("CmdOrCtrl+Shift+G" -> "<Control><Shift>g");
-// none when it names no key GTK knows.
-std::vector<std::string> gtk_accelerators(std::string_view accelerator);
-
 // The menu as the application's menu bar: one action per item, each with its accelerators.
 class AppMenuBar {
 public:

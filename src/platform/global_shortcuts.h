@@ -7,11 +7,9 @@
 
 #include "lib/shell.h"
 #include "lib/shortcut.h"
+#include "platform/accelerators.h"
 
 namespace kelo::platform {
-
-// keybinder's accelerator for a shortcut, e.g. "<Control><Shift>k".
-std::string keybinder_accelerator(const Shortcut& shortcut);
 
 // Global shortcuts through keybinder: key grabs on the X11 root window. keybinder reports
 // presses only, never releases.

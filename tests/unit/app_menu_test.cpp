@@ -3,6 +3,7 @@
 #include "app/config/config_parser.h"
 #include "lib/app_menu.h"
 #include "lib/application.h"
+#include "lib/shortcut.h"
 #include "config_test_documents.h"
 #include "memory_shell.h"
 #include "temp_home.h"
@@ -77,6 +78,11 @@ TEST(AppMenu, OnlyDeveloperToolsIsDisabled) {
     EXPECT_EQ(own["always_on_top"].accelerator, "");
     EXPECT_EQ(own["paste_and_match_style"].accelerator, "CmdOrCtrl+Shift+Option+V");
     EXPECT_EQ(own["clear_cache_restart"].label, "Clear Cache & Restart");
+    // Every accelerator is one the shortcut notation reads, or the desktop would get no key for it.
+    for (const auto& [id, item] : own)
+        if (!item.accelerator.empty()) {
+            EXPECT_TRUE(std::holds_alternative<Shortcut>(parse_shortcut(item.accelerator))) << id;
+        }
     EXPECT_EQ(menu.front().items.front().label, "Kelo");  // About's text
 }
 
