@@ -181,6 +181,35 @@ class DesktopCase(unittest.TestCase):
             self.addCleanup(self.server.stop)
 
 
+class DrivenAppCase(unittest.TestCase):
+    """One app for the whole class, driven over WebDriver, with the test pages served;
+    `window` is its main window's X id."""
+
+    variant = "basic"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = PageServer(PAGES_PORT)
+        try:
+            cls.desktop = Desktop()
+            try:
+                cls.driver = WebDriver(cls.desktop, cls.variant)
+                pid = wait_for(cls.driver.app_pid, what="the app process")
+                cls.window = wait_for(lambda: cls.desktop.visible_windows(pid), what="the main window")[0]
+            except BaseException:
+                cls.desktop.close()
+                raise
+        except BaseException:
+            cls.server.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.close()
+        cls.desktop.close()
+        cls.server.stop()
+
+
 class App:
     """One run of a built variant."""
 

@@ -7,39 +7,17 @@ import subprocess
 import time
 import unittest
 
-from harness import PAGES_PORT, App, Desktop, DesktopCase, PageServer, WebDriver, wait_for
+from harness import PAGES_PORT, App, DesktopCase, DrivenAppCase, wait_for
 
 PAGES = "http://127.0.0.1:%d/" % PAGES_PORT
 PAGE = PAGES + "menu.html"
 HOME = PAGES + "index.html"  # the basic configuration's url
 
 
-class AppMenu(unittest.TestCase):
+class AppMenu(DrivenAppCase):
     """One app for the class; every test starts on a fresh address of the menu page."""
 
     loads = 0
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PageServer(PAGES_PORT)
-        try:
-            cls.desktop = Desktop()
-            try:
-                cls.driver = WebDriver(cls.desktop, "basic")
-                pid = wait_for(cls.driver.app_pid, what="the app process")
-                cls.window = wait_for(lambda: cls.desktop.visible_windows(pid), what="the main window")[0]
-            except BaseException:
-                cls.desktop.close()
-                raise
-        except BaseException:
-            cls.server.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.close()
-        cls.desktop.close()
-        cls.server.stop()
 
     def open(self, query=""):
         AppMenu.loads += 1

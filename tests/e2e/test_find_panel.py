@@ -5,7 +5,7 @@ import os
 import subprocess
 import unittest
 
-from harness import PAGES_PORT, Desktop, PageServer, WebDriver, wait_for
+from harness import PAGES_PORT, DrivenAppCase, wait_for
 
 PAGE = "http://127.0.0.1:%d/find.html" % PAGES_PORT
 WHITE = (255, 255, 255)
@@ -44,32 +44,12 @@ def near(actual, expected, tolerance=6):
     return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
 
 
-class FindPanel(unittest.TestCase):
+class FindPanel(DrivenAppCase):
     """One app for the whole class; every test starts on a freshly loaded page with the keyboard in the page."""
 
     loads = 0
 
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PageServer(PAGES_PORT)
-        try:
-            cls.desktop = Desktop()
-            try:
-                cls.driver = WebDriver(cls.desktop, "find")
-                pid = wait_for(cls.driver.app_pid, what="the app process")
-                cls.window = wait_for(lambda: cls.desktop.visible_windows(pid), what="the main window")[0]
-            except BaseException:
-                cls.desktop.close()
-                raise
-        except BaseException:
-            cls.server.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.close()
-        cls.desktop.close()
-        cls.server.stop()
+    variant = "find"
 
     def open(self, query=""):
         FindPanel.loads += 1

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PAGES_PORT, Desktop, PageServer, WebDriver, wait_for
+from harness import PAGES_PORT, DrivenAppCase, wait_for
 
 PAGE = "http://127.0.0.1:%d/fullscreen_video.html" % PAGES_PORT
 SCREEN = (1280, 800)
@@ -21,33 +21,15 @@ return [player.parentNode.id, player.nextElementSibling && player.nextElementSib
 """
 
 
-class FullscreenBridge(unittest.TestCase):
+class FullscreenBridge(DrivenAppCase):
     """One app for the whole class; every test starts on a freshly loaded page in a window that is not fullscreen."""
 
     loads = 0
 
     @classmethod
     def setUpClass(cls):
-        cls.server = PageServer(PAGES_PORT)
-        try:
-            cls.desktop = Desktop()
-            try:
-                cls.driver = WebDriver(cls.desktop, "basic")
-                pid = wait_for(cls.driver.app_pid, what="the app process")
-                cls.window = wait_for(lambda: cls.desktop.visible_windows(pid), what="the main window")[0]
-                cls.normal = cls.desktop.window_geometry(cls.window)
-            except BaseException:
-                cls.desktop.close()
-                raise
-        except BaseException:
-            cls.server.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.close()
-        cls.desktop.close()
-        cls.server.stop()
+        super().setUpClass()
+        cls.normal = cls.desktop.window_geometry(cls.window)
 
     def setUp(self):
         self.assertNotEqual(self.normal, SCREEN)

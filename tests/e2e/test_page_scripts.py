@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, PageServer, WebDriver, wait_for
+from harness import DrivenAppCase, wait_for
 
 PORT = 8741
 BASE = "http://127.0.0.1:%d/" % PORT
@@ -18,30 +18,10 @@ def rgb(hex_colour):
     return tuple(int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
 
 
-class PageScripts(unittest.TestCase):
+class PageScripts(DrivenAppCase):
     """One app for the whole class; every test starts on a freshly loaded page."""
 
     loads = 0
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PageServer(PORT)
-        try:
-            cls.desktop = Desktop()
-            try:
-                cls.driver = WebDriver(cls.desktop, "basic")
-            except BaseException:
-                cls.desktop.close()
-                raise
-        except BaseException:
-            cls.server.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.close()
-        cls.desktop.close()
-        cls.server.stop()
 
     def open(self, url):
         # A fresh document every time, even for the address already shown.

@@ -6,7 +6,7 @@ import time
 import unittest
 import urllib.parse
 
-from harness import PAGES_PORT as PORT, Desktop, PageServer, WebDriver, wait_for
+from harness import PAGES_PORT as PORT, DrivenAppCase, wait_for
 
 BASE = "http://127.0.0.1:%d/" % PORT
 TOP_COLOUR = BASE + "top_colour.html"  # red logo under the left sample point, the header (?c=) under the others
@@ -21,30 +21,12 @@ def rgb(hex_colour):
     return tuple(int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
 
 
-class SiteStyles(unittest.TestCase):
+class SiteStyles(DrivenAppCase):
     """One app for the class; every test starts on a freshly loaded page."""
 
     loads = 0
 
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PageServer(PORT)
-        try:
-            cls.desktop = Desktop()
-            try:
-                cls.driver = WebDriver(cls.desktop, "transparent")
-            except BaseException:
-                cls.desktop.close()
-                raise
-        except BaseException:
-            cls.server.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.close()
-        cls.desktop.close()
-        cls.server.stop()
+    variant = "transparent"
 
     def open(self, url):
         SiteStyles.loads += 1
