@@ -1,10 +1,12 @@
-"""A file manager on the session bus that only records what it is asked to show.
-Run as a program: prints each ShowItems call's URIs as one JSON line on standard output."""
+"""A file manager for the tests: it owns org.freedesktop.FileManager1 on a test's session bus and
+only reports what it is asked to show. It runs in a process of its own (bus_service)."""
 
-import json
-import sys
+import queue
 
-from gi.repository import Gio, GLib
+import bus_service
+
+NAME = "org.freedesktop.FileManager1"
+PATH = "/org/freedesktop/FileManager1"
 
 INTERFACE = """
 <node>
@@ -16,21 +18,31 @@ INTERFACE = """
 """
 
 
-def main():
-    loop = GLib.MainLoop()
-    node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
+class FileManager(bus_service.ServiceProcess):
+    """The file manager on the bus of `env`; stop() ends it."""
 
+    def __init__(self, env):
+        self._shown = queue.Queue()
+        super().__init__(__file__, [], env, "the file manager (%s)" % NAME)
+
+    def received(self, record):
+        self._shown.put(record)
+
+    def next_shown(self, timeout=10):
+        """[method, uris] of the next request."""
+        try:
+            return self._shown.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError("nothing was shown in the file manager") from None
+
+
+def _serve():
     def on_call(connection, sender, path, interface, method, parameters, invocation):
-        print(json.dumps([method, parameters.unpack()[0]]), flush=True)
+        bus_service.report([method, parameters.unpack()[0]])
         invocation.return_value(None)
 
-    def on_bus(connection, name):
-        connection.register_object("/org/freedesktop/FileManager1", node.interfaces[0], on_call, None, None)
-
-    Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.FileManager1", Gio.BusNameOwnerFlags.NONE,
-                     on_bus, lambda *a: print("ready", flush=True), lambda *a: loop.quit())
-    loop.run()
+    bus_service.serve(NAME, PATH, INTERFACE, on_call)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    _serve()

@@ -2,19 +2,14 @@
 session bus, answers GetCapabilities with what the test chose, reports every call it gets and, when
 told, reports a click or a dismissal the way a real server does.
 
-The server runs in its own process under an interpreter that has PyGObject (Debian's python3-gi);
-the test talks to it through NotificationServer: calls arrive as JSON lines on the server's
-standard output, orders go as JSON lines to its standard input."""
+The server runs in a process of its own (bus_service); the test talks to it through
+NotificationServer."""
 
-import json
-import os
-import queue
-import subprocess
 import sys
 import threading
 import time
 
-import harness
+import bus_service
 
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -50,32 +45,17 @@ DISMISSED = 2
 CLOSED_BY_CALL = 3
 
 
-class NotificationServer:
+class NotificationServer(bus_service.ServiceProcess):
     """The server on the bus of `env`, with these capabilities; stop() ends it."""
 
     def __init__(self, env, capabilities=("actions", "body")):
-        self.process = subprocess.Popen([harness.gi_python(), os.path.abspath(__file__), *capabilities], env=env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         self._calls = []
         self._lock = threading.Lock()
-        self._ready = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-        try:
-            if self._ready.get(timeout=10) != "ready":
-                raise RuntimeError("the notification server could not own " + NAME)
-        except queue.Empty:
-            self.stop()
-            raise RuntimeError("the notification server did not start") from None
+        super().__init__(__file__, list(capabilities), env, "the notification server (%s)" % NAME)
 
-    def _read(self):
-        for line in self.process.stdout:
-            record = json.loads(line)
-            if "state" in record:
-                self._ready.put(record["state"])
-                continue
-            with self._lock:
-                self._calls.append(record)
-        self._ready.put("gone")
+    def received(self, record):
+        with self._lock:
+            self._calls.append(record)
 
     def calls(self, method=None):
         """The calls received so far, oldest first, of one method or all."""
@@ -92,41 +72,19 @@ class NotificationServer:
 
     def click(self, number):
         """The user clicks the notification: the "default" action, then it closes."""
-        self._order({"click": number})
+        self.send({"click": number})
 
     def dismiss(self, number):
-        self._order({"dismiss": number})
-
-    def _order(self, order):
-        self.process.stdin.write(json.dumps(order) + "\n")
-        self.process.stdin.flush()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        for stream in (self.process.stdin, self.process.stdout):
-            try:
-                stream.close()
-            except OSError:
-                pass
+        self.send({"dismiss": number})
 
 
 def _serve(capabilities):
     import gi
     gi.require_version("Gio", "2.0")
-    from gi.repository import Gio, GLib
+    from gi.repository import GLib
 
-    node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
-    loop = GLib.MainLoop()
     state = {"connection": None, "next": 1, "open": set()}
-
-    def report(record):
-        print(json.dumps(record), flush=True)
+    report = bus_service.report
 
     def emit(signal, signature, values):
         state["connection"].emit_signal(None, PATH, NAME, signal, GLib.Variant(signature, values))
@@ -157,35 +115,15 @@ def _serve(capabilities):
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("kelo-test", "kelo", "1.0", "1.2")))
 
-    pending = bytearray()
+    def on_order(order):
+        if "click" in order:
+            emit("ActionInvoked", "(us)", (order["click"], "default"))
+            close(order["click"], DISMISSED)
+        elif "dismiss" in order:
+            close(order["dismiss"], DISMISSED)
 
-    def on_order(channel, condition):
-        chunk = os.read(sys.stdin.fileno(), 65536)
-        if not chunk:
-            loop.quit()
-            return False
-        pending.extend(chunk)
-        while b"\n" in pending:
-            line, _, rest = bytes(pending).partition(b"\n")
-            pending[:] = rest
-            order = json.loads(line)
-            if "click" in order:
-                emit("ActionInvoked", "(us)", (order["click"], "default"))
-                close(order["click"], DISMISSED)
-            elif "dismiss" in order:
-                close(order["dismiss"], DISMISSED)
-        return True
-
-    def on_bus(connection, name):
-        state["connection"] = connection
-        connection.register_object(PATH, node.interfaces[0], on_call, None, None)
-
-    Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.DO_NOT_QUEUE, on_bus,
-                     lambda connection, name: report({"state": "ready"}),
-                     lambda connection, name: (report({"state": "lost"}), loop.quit()))
-    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN |
-                      GLib.IOCondition.HUP, on_order)
-    loop.run()
+    bus_service.serve(NAME, PATH, INTERFACE, on_call, on_order=on_order,
+                      on_connection=lambda connection: state.update(connection=connection))
 
 
 if __name__ == "__main__":

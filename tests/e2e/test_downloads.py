@@ -2,14 +2,13 @@
 both into the download folder, with toasts in the page."""
 
 import http.server
-import json
 import os
-import subprocess
 import threading
 import unittest
 import urllib.parse
 
-from harness import PAGES_PORT, DesktopCase, WebDriver, free_port, gi_python, wait_for
+from file_manager import FileManager
+from harness import PAGES_PORT, DesktopCase, WebDriver, free_port, wait_for
 
 BASE = "http://127.0.0.1:%d/" % PAGES_PORT
 
@@ -136,15 +135,11 @@ class Downloads(DesktopCase):
         self.assertEqual(self.toasts(), [["Download successful, click to show in folder~", "reveal_download"]])
 
         # A click on the toast shows the file in the file manager.
-        manager = subprocess.Popen([gi_python(), os.path.join(os.path.dirname(__file__), "file_manager.py")],
-                                   env=self.desktop.env, stdout=subprocess.PIPE, text=True)
-        self.addCleanup(manager.wait)
-        self.addCleanup(manager.terminate)
-        self.assertEqual(manager.stdout.readline().strip(), "ready")
+        manager = FileManager(self.desktop.env)
+        self.addCleanup(manager.stop)
         self.driver.execute("document.body.lastElementChild.click()")
-        shown = json.loads(manager.stdout.readline())
-        self.assertEqual(shown, ["ShowItems", ["file://" + urllib.parse.quote(os.path.join(self.folder, "Q3 report-1.pdf"))]])
-
+        self.assertEqual(manager.next_shown(),
+                         ["ShowItems", ["file://" + urllib.parse.quote(os.path.join(self.folder, "Q3 report-1.pdf"))]])
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,18 +2,11 @@
 like a panel's tray, reads every item registered with it (its properties and its dbusmenu
 layout), and clicks the icon or a menu item when told.
 
-The host runs in its own process under an interpreter that has PyGObject (Debian's python3-gi);
-the test talks to it through TrayHost: items and answers arrive as JSON lines on the host's
-standard output, orders go as JSON lines to its standard input."""
+The host runs in a process of its own (bus_service); the test talks to it through TrayHost."""
 
-import json
-import os
 import queue
-import subprocess
-import sys
-import threading
 
-import harness
+import bus_service
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
@@ -37,34 +30,16 @@ INTERFACE = """
 """
 
 
-class TrayHost:
+class TrayHost(bus_service.ServiceProcess):
     """The host on the bus of `env`; stop() ends it."""
 
     def __init__(self, env):
-        self.process = subprocess.Popen([harness.gi_python(), os.path.abspath(__file__)], env=env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         self._items = queue.Queue()
         self._answers = queue.Queue()
-        ready = queue.Queue()
-        threading.Thread(target=self._read, args=(ready,), daemon=True).start()
-        try:
-            state = ready.get(timeout=10)
-        except queue.Empty:
-            state = "silent"
-        if state != "ready":
-            self.stop()
-            raise RuntimeError("the tray host could not own %s (%s)" % (WATCHER, state))
+        super().__init__(__file__, [], env, "the tray host (%s)" % WATCHER)
 
-    def _read(self, ready):
-        for line in self.process.stdout:
-            record = json.loads(line)
-            if "state" in record:
-                ready.put(record["state"])
-            elif "item" in record:
-                self._items.put(record["item"])
-            else:
-                self._answers.put(record)
-        ready.put("gone")
+    def received(self, record):
+        (self._items if "item" in record else self._answers).put(record.get("item", record))
 
     def next_item(self, timeout=15):
         """The next item registered with the watcher, as the host read it: its service, the
@@ -87,26 +62,11 @@ class TrayHost:
         return self._order({"click": [item["service"], ids[0]]})
 
     def _order(self, order, timeout=15):
-        self.process.stdin.write(json.dumps(order) + "\n")
-        self.process.stdin.flush()
+        self.send(order)
         try:
             return self._answers.get(timeout=timeout)
         except queue.Empty:
             raise AssertionError("the tray host did not carry out %s" % order) from None
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        for stream in (self.process.stdin, self.process.stdout):
-            try:
-                stream.close()
-            except OSError:
-                pass
 
 
 def _serve():
@@ -114,12 +74,8 @@ def _serve():
     gi.require_version("Gio", "2.0")
     from gi.repository import Gio, GLib
 
-    node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
-    loop = GLib.MainLoop()
     state = {"connection": None, "items": []}
-
-    def report(record):
-        print(json.dumps(record), flush=True)
+    report = bus_service.report
 
     def address(service, sender):
         # An item registers by bus name (its object at the usual path) or by object path.
@@ -197,30 +153,8 @@ def _serve():
         except GLib.Error as error:
             report({"done": order, "error": error.message})
 
-    pending = bytearray()
-
-    def on_order(channel, condition):
-        chunk = os.read(sys.stdin.fileno(), 65536)
-        if not chunk:
-            loop.quit()
-            return False
-        pending.extend(chunk)
-        while b"\n" in pending:
-            line, _, rest = bytes(pending).partition(b"\n")
-            pending[:] = rest
-            carry_out(json.loads(line))
-        return True
-
-    def on_bus(connection, name):
-        state["connection"] = connection
-        connection.register_object(WATCHER_PATH, node.interfaces[0], on_call, on_property, None)
-
-    Gio.bus_own_name(Gio.BusType.SESSION, WATCHER, Gio.BusNameOwnerFlags.DO_NOT_QUEUE, on_bus,
-                     lambda connection, name: report({"state": "ready"}),
-                     lambda connection, name: (report({"state": "lost"}), loop.quit()))
-    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN |
-                      GLib.IOCondition.HUP, on_order)
-    loop.run()
+    bus_service.serve(WATCHER, WATCHER_PATH, INTERFACE, on_call, on_property, carry_out,
+                      lambda connection: state.update(connection=connection))
 
 
 if __name__ == "__main__":
