@@ -31,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool isolated = (setenv("XDG_DATA_HOME", "/tmp/kelo-fuzz-data", 1), true);
     (void)isolated;
     const std::string_view message(reinterpret_cast<const char*>(data), size);
+    // A download is a real transfer on a thread of its own, into the user's download folder: not for fuzzing.
+    // Its arguments are read by the same record reader the notification command uses.
+    if (const auto call = nlohmann::json::parse(message, nullptr, false);
+        call.is_object() && call.contains("command") && call["command"] == "download_file")
+        return 0;
     int answers = 0;
     world.bridge.handle("kelo", "kelo://localhost/index.html", message, [&](kelo::Result<nlohmann::json>) { ++answers; });
     world.shell.advance(std::chrono::milliseconds(10000));
