@@ -6,6 +6,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
+const { installClock, settle } = require("./fake_clock");
 
 const SCRIPTS = path.join(__dirname, "..", "..", "src", "page_scripts");
 const INJECTOR = fs.readFileSync(path.join(SCRIPTS, "04_style_injector.js"), "utf8");
@@ -14,32 +15,11 @@ const FIND = fs.readFileSync(path.join(SCRIPTS, "05_find_panel.js"), "utf8");
 const LINUX_UA = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)";
 const MAC_UA = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)";
 
-const settle = () => new Promise((resolve) => setImmediate(resolve));
-
-function installClock(window) {
-  const clock = { now: 0, timers: [], frames: [], nextId: 1 };
-  window.setTimeout = (callback, delay = 0) => {
-    clock.timers.push({ id: clock.nextId, at: clock.now + delay, callback });
-    return clock.nextId++;
-  };
-  window.clearTimeout = (id) => {
-    clock.timers = clock.timers.filter((timer) => timer.id !== id);
-  };
+function installFrameClock(window) {
+  const clock = installClock(window);
+  clock.frames = [];
   window.requestAnimationFrame = (callback) => clock.frames.push(callback);
   clock.frame = () => clock.frames.splice(0).forEach((callback) => callback());
-  clock.advanceBy = async (ms) => {
-    await settle(); // mutation records are delivered first
-    const until = clock.now + ms;
-    for (;;) {
-      clock.timers.sort((a, b) => a.at - b.at);
-      if (!clock.timers.length || clock.timers[0].at > until) break;
-      const timer = clock.timers.shift();
-      clock.now = timer.at;
-      timer.callback();
-    }
-    clock.now = until;
-    await settle();
-  };
   return clock;
 }
 
@@ -53,7 +33,7 @@ function openPage(options = {}) {
   });
   const { window } = dom;
   Object.defineProperty(window.navigator, "userAgent", { value: userAgent, configurable: true });
-  const clock = installClock(window);
+  const clock = installFrameClock(window);
   const scrolled = [];
   // jsdom lays nothing out and has no scrollIntoView; record what would have been scrolled to.
   window.Element.prototype.scrollIntoView = function (options) {

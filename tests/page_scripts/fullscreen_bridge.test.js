@@ -6,6 +6,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
+const { installClock, settle } = require("./fake_clock");
 
 const SCRIPTS = path.join(__dirname, "..", "..", "src", "page_scripts");
 const INJECTOR = fs.readFileSync(path.join(SCRIPTS, "04_style_injector.js"), "utf8");
@@ -18,37 +19,6 @@ const PAGE = `<!doctype html><html><head></head><body>
 </body></html>`;
 
 // A clock under the test's control, for the 100 ms start retries and the 500 ms monitor.
-function installClock(window) {
-  const clock = { now: 0, timers: [], nextId: 1 };
-  window.setTimeout = (callback, delay) => {
-    clock.timers.push({ id: clock.nextId, at: clock.now + delay, callback });
-    return clock.nextId++;
-  };
-  window.setInterval = (callback, period) => {
-    clock.timers.push({ id: clock.nextId, at: clock.now + period, period, callback });
-    return clock.nextId++;
-  };
-  window.clearInterval = (id) => {
-    clock.timers = clock.timers.filter((timer) => timer.id !== id);
-  };
-  // Runs the timers due by then, letting the bridge's answers arrive after each one.
-  clock.advanceTo = async (time) => {
-    for (;;) {
-      clock.timers.sort((a, b) => a.at - b.at);
-      if (!clock.timers.length || clock.timers[0].at > time) break;
-      const timer = clock.timers[0];
-      clock.now = timer.at;
-      if (timer.period) timer.at += timer.period;
-      else clock.timers.shift();
-      timer.callback();
-      await settle();
-    }
-    clock.now = time;
-  };
-  return clock;
-}
-
-const settle = () => new Promise((resolve) => setImmediate(resolve));
 
 // The native window behind the bridge: whether it is fullscreen, which calls it refuses, and what it was asked.
 function nativeWindow() {

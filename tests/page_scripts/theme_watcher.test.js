@@ -7,34 +7,10 @@ const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
+const { installClock, settle } = require("./fake_clock");
 
 const THEME = fs.readFileSync(path.join(__dirname, "..", "..", "src", "page_scripts", "10_theme_watcher.js"), "utf8");
 
-const settle = () => new Promise((resolve) => setImmediate(resolve));
-
-function installClock(window) {
-  const clock = { now: 0, timers: [], nextId: 1 };
-  window.setTimeout = (callback, delay) => {
-    clock.timers.push({ id: clock.nextId, at: clock.now + delay, callback });
-    return clock.nextId++;
-  };
-  window.clearTimeout = (id) => {
-    clock.timers = clock.timers.filter((timer) => timer.id !== id);
-  };
-  clock.advanceTo = async (time) => {
-    await settle(); // mutation records are delivered first
-    for (;;) {
-      clock.timers.sort((a, b) => a.at - b.at);
-      if (!clock.timers.length || clock.timers[0].at > time) break;
-      const timer = clock.timers.shift();
-      clock.now = timer.at;
-      timer.callback();
-    }
-    clock.now = time;
-    await settle();
-  };
-  return clock;
-}
 
 // The system's colour scheme query, whose change the test raises.
 function installMatchMedia(window) {

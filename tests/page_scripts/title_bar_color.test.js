@@ -9,39 +9,10 @@ const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
 const { JSDOM, VirtualConsole } = require("jsdom");
+const { installClock, settle } = require("./fake_clock");
 
 const SAMPLER = fs.readFileSync(path.join(__dirname, "..", "..", "src", "page_scripts", "11_title_bar_color.js"),
   "utf8");
-
-const settle = () => new Promise((resolve) => setImmediate(resolve));
-
-function installClock(window) {
-  const clock = { now: 0, timers: [], nextId: 1 };
-  const add = (callback, delay, period) => {
-    clock.timers.push({ id: clock.nextId, at: clock.now + delay, period, callback });
-    return clock.nextId++;
-  };
-  window.setTimeout = (callback, delay) => add(callback, delay);
-  window.setInterval = (callback, period) => add(callback, period, period);
-  window.clearTimeout = window.clearInterval = (id) => {
-    clock.timers = clock.timers.filter((timer) => timer.id !== id);
-  };
-  clock.advanceTo = async (time) => {
-    await settle();
-    for (;;) {
-      clock.timers.sort((a, b) => a.at - b.at);
-      if (!clock.timers.length || clock.timers[0].at > time) break;
-      const timer = clock.timers[0];
-      clock.now = timer.at;
-      if (timer.period) timer.at += timer.period;
-      else clock.timers.shift();
-      timer.callback();
-      await settle();
-    }
-    clock.now = time;
-  };
-  return clock;
-}
 
 const NAMED = { white: [255, 255, 255], black: [0, 0, 0], red: [255, 0, 0], green: [0, 128, 0], blue: [0, 0, 255] };
 
