@@ -110,8 +110,7 @@ gboolean on_tls_errors(WebKitWebView* view, const char* failing_uri, GTlsCertifi
     const auto* handler = static_cast<Handler*>(data);
     const auto url = Url::try_parse(failing_uri ? failing_uri : "");
     if (!handler->sign_in || !url) return FALSE;
-    std::string host = url->hostname();
-    if (url->host_kind() == HostKind::IPv6) host = host.substr(1, host.size() - 2);
+    const std::string host = url->bare_hostname();
     if (answer_challenge(*handler->sign_in, host, Challenge::ServerCertificate) != ChallengeAnswer::AcceptCertificate)
         return FALSE;
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate, host.c_str());

@@ -86,9 +86,7 @@ Result<WindowPlan> window_plan(const AppState& state, const WindowRequest& reque
     // The handling must be in place before the site's first request, so the site loads after it.
     if (main && entry.url_type == "web" && (config.basic_auth || entry.ignore_certificate_errors)) {
         if (const auto address = Url::try_parse(plan.start_url); address && !address->hostname().empty()) {
-            std::string host = address->hostname();
-            if (address->host_kind() == HostKind::IPv6) host = host.substr(1, host.size() - 2);  // as challenges name it
-            plan.sign_in = SignIn{.host = std::move(host),
+            plan.sign_in = SignIn{.host = address->bare_hostname(),  // as challenges name it
                                   .address = plan.start_url,
                                   .basic_auth = config.basic_auth,
                                   .ignore_certificate_errors = entry.ignore_certificate_errors};

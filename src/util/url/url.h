@@ -30,6 +30,10 @@ public:
     std::string password() const { return password_; }
     std::string host() const;
     std::string hostname() const { return host_; }
+    // The host as a connection names it: an IPv6 address without its brackets.
+    std::string bare_hostname() const {
+        return host_kind_ == HostKind::IPv6 && host_.size() >= 2 ? host_.substr(1, host_.size() - 2) : host_;
+    }
     std::string port() const;
     std::string pathname() const { return path_; }
     std::string search() const;
