@@ -89,7 +89,6 @@ public:
     const ResponseHead& response() const { return head_; }
     const std::optional<Error>& create_error() const { return create_error_; }
     const std::optional<std::string>& write_error() const { return write_error_; }
-    bool has_file() const { return fd_ >= 0; }
     const fs::path& file() const { return candidate_; }
 
 private:
