@@ -9,7 +9,7 @@ namespace {
 
 class NoPage final : public kelo::DownloadWindow {
 public:
-    kelo::Status evaluate_script(const std::string&) override { return std::nullopt; }
+    kelo::Status evaluate_script(const std::string&) override { return {}; }
     std::optional<std::string> current_url() override { return std::nullopt; }
     kelo::Result<std::vector<kelo::Cookie>> cookies_for_url(const std::string&) override { return std::vector<kelo::Cookie>{}; }
     kelo::Result<std::vector<kelo::Cookie>> all_cookies() override { return std::vector<kelo::Cookie>{}; }
@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const kelo::Status outcome = kelo::download_file(page, last, argv[2], {.url = argv[1], .filename = argv[3]});
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (outcome) {
-        std::fprintf(stderr, "%s\n", outcome->message.c_str());
+    if (!outcome.ok()) {
+        std::fprintf(stderr, "%s\n", outcome.error().message.c_str());
         return 1;
     }
     std::printf("%.6f\n", took.count());

@@ -141,9 +141,9 @@ int main(int argc, char** argv) {
 
     // The scripts exactly as the app installs them for its main window.
     kelo::AppState state;
-    state.config = std::get<kelo::KeloConfig>(kelo::parse_kelo_config(kelo::embedded_kelo_config()));
-    state.manifest = std::get<kelo::Manifest>(kelo::parse_manifest(kelo::embedded_manifest()));
-    const auto plan = std::get<kelo::WindowPlan>(kelo::window_plan(state, {.start = url, .label = "kelo"}, {}));
+    state.config = kelo::parse_kelo_config(kelo::embedded_kelo_config()).value();
+    state.manifest = kelo::parse_manifest(kelo::embedded_manifest()).value();
+    const auto plan = kelo::window_plan(state, {.start = url, .label = "kelo"}, {}).value();
 
     // Each view has a context, so a web process, of its own: their CPU time is the steadier measure.
     Run without{make_view(webkit_web_context_new_ephemeral(), {}), {}};

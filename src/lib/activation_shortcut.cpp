@@ -7,23 +7,24 @@ namespace kelo {
 ActivationShortcut::ActivationShortcut(Visibility& visibility, Shortcut shortcut, Clock clock)
     : visibility_(visibility), shortcut_(std::move(shortcut)), clock_(std::move(clock)), last_event_(clock_()) {}
 
-std::unique_ptr<ActivationShortcut> ActivationShortcut::set_up(Shell& shell, Visibility& visibility,
+std::unique_ptr<ActivationShortcut> ActivationShortcut::set_up(DesktopServices& services, Visibility& visibility,
                                                                const std::string& text, Clock clock) {
     auto parsed = parse_shortcut(text);
-    if (const auto* error = std::get_if<Error>(&parsed)) {
-        log_line("Invalid activation shortcut '" + text + "': " + error->message);
+    if (!parsed.ok()) {
+        log_line("Invalid activation shortcut '" + text + "': " + parsed.error().message);
         return nullptr;
     }
-    auto shortcut = std::make_unique<ActivationShortcut>(visibility, std::get<Shortcut>(parsed), std::move(clock));
-    if (auto error = shell.start_global_shortcuts([target = shortcut.get()](const Shortcut& fired) {
-            target->on_event(fired);
-        })) {
-        log_line("Failed to register global shortcut plugin '" + text + "': " + error->message +
+    auto shortcut = std::make_unique<ActivationShortcut>(visibility, parsed.value(), std::move(clock));
+    auto started = services.start_global_shortcuts([target = shortcut.get()](const Shortcut& fired) {
+        target->on_event(fired);
+    });
+    if (!started.ok()) {
+        log_line("Failed to register global shortcut plugin '" + text + "': " + started.error().message +
                  "; continuing without it.");
         return nullptr;
     }
-    if (auto error = shell.bind_global_shortcut(shortcut->shortcut_))
-        log_line("Failed to bind global shortcut '" + text + "': " + error->message);
+    if (auto bound = services.bind_global_shortcut(shortcut->shortcut_); !bound.ok())
+        log_line("Failed to bind global shortcut '" + text + "': " + bound.error().message);
     return shortcut;
 }
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "lib/shell.h"
-#include "lib/shortcut.h"
+#include "app/desktop/desktop_services.h"
+#include "app/desktop/shortcut.h"
 #include "lib/visibility.h"
 
 namespace kelo {
@@ -21,7 +21,8 @@ public:
 
     // Parses and binds `text`. Every failure is printed and the app goes on without the
     // shortcut; nothing is returned when there is no facility to report it.
-    static std::unique_ptr<ActivationShortcut> set_up(Shell& shell, Visibility& visibility, const std::string& text,
+    static std::unique_ptr<ActivationShortcut> set_up(DesktopServices& services, Visibility& visibility,
+                                                      const std::string& text,
                                                       Clock clock = &std::chrono::steady_clock::now);
 
     void on_event(const Shortcut& shortcut);

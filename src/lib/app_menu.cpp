@@ -1,7 +1,9 @@
 #include "lib/app_menu.h"
 
-#include "app/invoke/webview_navigation.h"
+#include "app/invoke/web_view_navigation.h"
 #include "app/window/window_builder.h"
+#include "app/window/window_labels.h"
+#include "util/page_call.h"
 #include "util/url/url.h"
 
 namespace kelo {
@@ -58,59 +60,62 @@ std::vector<Submenu> app_menu(bool multi_window, bool enable_find) {
     return menu;
 }
 
-std::optional<std::string> menu_target(const Shell& shell) {
-    for (const std::string& label : shell.window_labels())
-        if (shell.has_keyboard_focus(label)) return label;
-    if (shell.has_window(kMainLabel)) return std::string(kMainLabel);
+std::optional<std::string> menu_target(const Windows& windows) {
+    for (const std::string& label : windows.window_labels())
+        if (windows.has_keyboard_focus(label)) return label;
+    if (windows.has_window(kMainLabel)) return std::string(kMainLabel);
     return std::nullopt;
 }
 
-MenuHandler::MenuHandler(Shell& shell, const AppState& state, Visibility& visibility,
+MenuHandler::MenuHandler(Desktop desktop, const AppState& state, Visibility& visibility,
                          std::function<void()> open_new_window)
-    : shell_(shell), state_(state), visibility_(visibility), open_new_window_(std::move(open_new_window)) {}
+    : desktop_(desktop), state_(state), visibility_(visibility), open_new_window_(std::move(open_new_window)) {}
 
 void MenuHandler::on_item(const std::string& id) {
     if (id == "new_window") return open_new_window_();
     if (id == "kelo_github_link") {
-        (void)shell_.open_external(kKeloProjectPage);
+        (void)desktop_.services.open_external(kKeloProjectPage);
         return;
     }
-    const auto target = menu_target(shell_);
+    const auto target = menu_target(desktop_.windows);
     if (!target) return;
     const std::string& label = *target;
-    const auto evaluate = [&](const char* script) { (void)shell_.evaluate_script(label, script); };
+    WebViews& web_views = desktop_.web_views;
+    const auto call = [&](std::string_view function, std::initializer_list<std::string_view> arguments = {}) {
+        (void)web_views.evaluate_script(label, page_call(function, arguments));
+    };
 
     if (id == "reload") {
-        navigate_webview(shell_, label, WebviewNavigation::reload);
+        navigate_web_view(web_views, label, WebViewNavigation::reload);
     } else if (id == "go_back") {
-        navigate_webview(shell_, label, WebviewNavigation::back);
+        navigate_web_view(web_views, label, WebViewNavigation::back);
     } else if (id == "go_forward") {
-        navigate_webview(shell_, label, WebviewNavigation::forward);
+        navigate_web_view(web_views, label, WebViewNavigation::forward);
     } else if (id == "go_home") {
         go_home(label);
     } else if (id == "zoom_in") {
-        evaluate("zoomIn()");
+        call("zoomIn");
     } else if (id == "zoom_out") {
-        evaluate("zoomOut()");
+        call("zoomOut");
     } else if (id == "zoom_reset") {
-        evaluate("setZoom('100%')");
+        call("setZoom", {"100%"});
     } else if (id == "paste_and_match_style") {
-        evaluate("triggerPasteAsPlainText()");
+        call("triggerPasteAsPlainText");
     } else if (id == "find") {
-        evaluate("window.keloFind?.open()");
+        call("window.keloFind?.open");
     } else if (id == "find_next") {
-        evaluate("window.keloFind?.next()");
+        call("window.keloFind?.next");
     } else if (id == "find_previous") {
-        evaluate("window.keloFind?.previous()");
+        call("window.keloFind?.previous");
     } else if (id == "copy_url") {
-        const auto url = shell_.current_url(label);
-        if (const auto* text = std::get_if<std::string>(&url)) (void)shell_.copy_to_clipboard(*text);
+        if (const auto url = web_views.current_url(label); url.ok()) (void)desktop_.services.copy_to_clipboard(url.value());
     } else if (id == "clear_cache_restart") {
-        shell_.clear_browsing_data(label, [this](Status cleared) {
-            if (!cleared) shell_.restart();
+        web_views.clear_browsing_data(label, [this](Status cleared) {
+            if (cleared.ok()) desktop_.loop.restart();
         });
     } else if (id == "always_on_top") {
-        (void)shell_.set_always_on_top(label, !shell_.is_always_on_top(label).value_or(false));
+        Windows& windows = desktop_.windows;
+        (void)windows.set_always_on_top(label, !windows.is_always_on_top(label).value_or(false));
     }
     // toggle_devtools and anything unknown: nothing.
 }
@@ -122,36 +127,39 @@ void MenuHandler::go_home(const std::string& label) {
         if (entry.url_type == "web") home = Url::try_parse(entry.url);
         else if (entry.url_type == "local") home = Url::try_parse(kLocalContentBase + entry.url);
         if (home) {
-            (void)shell_.navigate(label, home->href());
+            (void)desktop_.web_views.navigate(label, home->href());
             return;
         }
     }
-    (void)shell_.evaluate_script(label, "window.location.href = window.keloConfig.url");
+    // No usable configured address: the page's own copy of the configuration decides.
+    (void)desktop_.web_views.evaluate_script(label, "window.location.href = window.keloConfig.url");
 }
 
 void MenuHandler::on_standard_item(StandardItem item) {
     using S = StandardItem;
-    if (item == S::quit) return shell_.exit(0);
+    if (item == S::quit) return desktop_.loop.exit(0);
     if (item == S::hide) {
         visibility_.mark_user_decided();
         visibility_.hide_all();
         return;
     }
-    const auto target = menu_target(shell_);
-    if (item == S::about) return shell_.show_about("Kelo", target.value_or(""));
+    const auto target = menu_target(desktop_.windows);
+    if (item == S::about) return desktop_.services.show_about("Kelo", target.value_or(""));
     if (!target) return;
     const std::string& label = *target;
+    Windows& windows = desktop_.windows;
+    WebViews& web_views = desktop_.web_views;
     switch (item) {
-        case S::close_window: return shell_.request_close(label);
-        case S::undo: return shell_.run_editing_command(label, EditingCommand::undo);
-        case S::redo: return shell_.run_editing_command(label, EditingCommand::redo);
-        case S::cut: return shell_.run_editing_command(label, EditingCommand::cut);
-        case S::copy: return shell_.run_editing_command(label, EditingCommand::copy);
-        case S::paste: return shell_.run_editing_command(label, EditingCommand::paste);
-        case S::select_all: return shell_.run_editing_command(label, EditingCommand::select_all);
-        case S::fullscreen: return shell_.set_fullscreen(label, !shell_.is_fullscreen(label).value_or(false));
-        case S::minimize: return shell_.minimize(label);
-        case S::maximize: return shell_.toggle_maximize(label);
+        case S::close_window: return windows.request_close(label);
+        case S::undo: return web_views.run_editing_command(label, EditingCommand::undo);
+        case S::redo: return web_views.run_editing_command(label, EditingCommand::redo);
+        case S::cut: return web_views.run_editing_command(label, EditingCommand::cut);
+        case S::copy: return web_views.run_editing_command(label, EditingCommand::copy);
+        case S::paste: return web_views.run_editing_command(label, EditingCommand::paste);
+        case S::select_all: return web_views.run_editing_command(label, EditingCommand::select_all);
+        case S::fullscreen: return windows.set_fullscreen(label, !windows.is_fullscreen(label).value_or(false));
+        case S::minimize: return windows.minimize(label);
+        case S::maximize: return windows.toggle_maximize(label);
         case S::about:
         case S::hide:
         case S::quit: return;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_state.h"
-#include "lib/menu_model.h"
-#include "lib/shell.h"
+#include "app/app_state.h"
+#include "app/desktop/desktop.h"
+#include "app/desktop/menu_model.h"
 #include "lib/visibility.h"
 
 namespace kelo {
@@ -20,12 +20,12 @@ inline constexpr const char* kKeloProjectPage = "https://github.com/kelo-app/kel
 std::vector<Submenu> app_menu(bool multi_window, bool enable_find);
 
 // The first window with the keyboard focus, else the main window, else none.
-std::optional<std::string> menu_target(const Shell& shell);
+std::optional<std::string> menu_target(const Windows& windows);
 
 // What each menu item does.
 class MenuHandler {
 public:
-    MenuHandler(Shell& shell, const AppState& state, Visibility& visibility, std::function<void()> open_new_window);
+    MenuHandler(Desktop desktop, const AppState& state, Visibility& visibility, std::function<void()> open_new_window);
 
     void on_item(const std::string& id);
     void on_standard_item(StandardItem item);
@@ -33,7 +33,7 @@ public:
 private:
     void go_home(const std::string& label);
 
-    Shell& shell_;
+    const Desktop desktop_;
     const AppState& state_;
     Visibility& visibility_;
     std::function<void()> open_new_window_;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/window/new_windows.h"
 #include "app/window/session_state.h"
 #include "app/window/window_builder.h"
+#include "app/window/window_labels.h"
 #include "util/log.h"
 #include "util/url/url.h"
 
@@ -39,55 +39,55 @@ StartupValues StartupValues::from(const KeloConfig& config) {
     return values;
 }
 
-Application::Application(Shell& shell, Manifest manifest, KeloConfig config)
-    : shell_(shell), startup_(StartupValues::from(config)), visibility_(shell, startup_.fullscreen),
-      state_(std::make_unique<AppState>()), bridge_(shell, *state_, permissions_),
-      webview_downloads_(shell, state_->last_download, config.download_dir),
-      tray_(shell, visibility_, startup_.fullscreen, [this] { open_new_window(); }),
-      menu_(shell, *state_, visibility_, [this] { open_new_window(); }) {
+Application::Application(Desktop desktop, Manifest manifest, KeloConfig config)
+    : desktop_(desktop), startup_(StartupValues::from(config)),
+      visibility_(desktop.windows, desktop.loop, startup_.fullscreen), state_(std::make_unique<AppState>()),
+      bridge_(desktop, *state_, permissions_), web_view_downloads_(desktop, state_->last_download, config.download_dir),
+      tray_(desktop, visibility_, startup_.fullscreen, [this] { open_new_window(); }),
+      menu_(desktop, *state_, visibility_, [this] { open_new_window(); }) {
     state_->manifest = std::move(manifest);
     state_->config = std::move(config);
 }
 
-Status Application::setup() {
+Status Application::on_setup() {
     // Asked first: the server's answer should be in before any page can raise a notification.
     bridge_.notifications().install();
     // The app's own pages may call the commands; so may the configured site's.
     auto capability = parse_capability(capability_document());
-    if (auto* error = std::get_if<Error>(&capability)) return *error;
-    permissions_.add(Grant{.capability = std::get<Capability>(capability)});
-    if (auto error = grant_configured_origins(permissions_, state_->config)) return error;
+    if (!capability.ok()) return capability.status();
+    permissions_.add(Grant{.capability = capability.value()});
+    if (auto granted = grant_configured_origins(permissions_, state_->config); !granted.ok()) return granted;
     MenuEvents menu_events{.own_item = [this](const std::string& id) { menu_.on_item(id); },
                            .standard_item = [this](StandardItem item) { menu_.on_standard_item(item); }};
-    if (auto error = shell_.set_app_menu(app_menu(startup_.multi_window, startup_.enable_find), std::move(menu_events)))
-        return error;
-    if (auto error = open_configured_window(shell_, *state_, kMainLabel)) return error;
+    auto menu = app_menu(startup_.multi_window, startup_.enable_find);
+    if (auto set = desktop_.services.set_app_menu(menu, std::move(menu_events)); !set.ok()) return set;
+    if (auto opened = open_configured_window(desktop_.windows, *state_, kMainLabel); !opened.ok()) return opened;
     if (startup_.system_tray) {
         TrayEvents events{.menu_item = [this](const std::string& id) { tray_.on_menu_item(id); },
                           .icon = [this](const TrayIconEvent& event) { tray_.on_icon_event(event); }};
-        if (auto error = build_tray(shell_, state_->config, state_->manifest.product_name, std::move(events)))
-            return error;
+        auto built = build_tray(desktop_, state_->config, state_->manifest.product_name, std::move(events));
+        if (!built.ok()) return built;
     } else {
-        shell_.remove_tray(kTrayId);
+        desktop_.status_area.remove_tray(kTrayId);
     }
     if (!startup_.activation_shortcut.empty())
-        activation_shortcut_ = ActivationShortcut::set_up(shell_, visibility_, startup_.activation_shortcut);
+        activation_shortcut_ = ActivationShortcut::set_up(desktop_.services, visibility_, startup_.activation_shortcut);
     if (!startup_.start_to_tray) visibility_.arm_fallback_reveal(kMainLabel);
-    return std::nullopt;
+    return {};
 }
 
 void Application::on_page_loaded(const std::string& label, const std::string& url) {
     if (is_about(url)) return;
     if (label == kMainLabel) {
         if (!startup_.start_to_tray) visibility_.reveal_once(label);
-    } else if (label.rfind("kelo-", 0) == 0) {
-        reveal_window(shell_, visibility_, label);
+    } else if (is_further_window(label)) {
+        visibility_.reveal_window(label);
     }
 }
 
 bool Application::on_close_requested(const std::string& label) {
     if (label != kMainLabel) return false;
-    if (startup_.restore_last_url) save_last_url(shell_, state_->manifest);
+    if (startup_.restore_last_url) save_last_url(desktop_, state_->manifest);
     if (!startup_.hide_on_close) return false;
     visibility_.mark_user_decided();
     visibility_.close_to_hide(label);
@@ -95,35 +95,51 @@ bool Application::on_close_requested(const std::string& label) {
 }
 
 void Application::on_exit() {
-    if (startup_.restore_last_url) save_last_url(shell_, state_->manifest);
+    if (startup_.restore_last_url) save_last_url(desktop_, state_->manifest);
 }
 
-void Application::on_bridge_call(const std::string& label, const std::string& page_url, std::string_view message,
-                                 Reply reply) {
-    bridge_.handle(label, page_url, message, std::move(reply));
+void Application::on_bridge_call(std::string_view message, std::function<void(const std::string&)> answer) {
+    bridge_.receive(message, std::move(answer));
+}
+
+std::optional<std::filesystem::path> Application::on_download_started(const std::string& label,
+                                                                       const std::string& address,
+                                                                       const std::optional<std::string>& proposed) {
+    return web_view_downloads_.on_start(label, address, proposed);
+}
+
+void Application::on_download_finished(const std::string& label, const std::string& address,
+                                       const std::optional<std::filesystem::path>& written, bool success) {
+    web_view_downloads_.on_finish(label, address, written, success);
 }
 
 void Application::on_second_launch() {
     visibility_.show_main_for_second_launch(startup_.multi_window, [this] { open_new_window(); });
 }
 
-void Application::open_new_window() { kelo::open_new_window(shell_, *state_, visibility_); }
+void Application::open_new_window() {
+    const std::string label = next_window_label(*state_);
+    if (!open_configured_window(desktop_.windows, *state_, label).ok()) return;
+    desktop_.loop.run_after(Visibility::kFallbackReveal, [this, label] {
+        if (desktop_.windows.has_window(label)) visibility_.reveal_window(label);
+    });
+}
 
 std::optional<std::string> Application::on_new_window_request(const std::string& opener, const std::string& url) {
     const auto parsed = Url::try_parse(url);
     const bool blank = parsed && parsed->scheme() == "about" && parsed->pathname() == "blank";
     if (state_->config.windows.empty() || !(state_->first_window().new_window || blank)) return std::nullopt;
     const std::string label = next_window_label(*state_);
-    if (auto error = build_window(shell_, *state_,
-                                  {.start = url, .start_is_absolute = true, .label = label, .visible = true,
-                                   .opener = opener})) {
-        log_line("Failed to open requested window: " + error->message);
+    const WindowRequest request{.start = url, .start_is_absolute = true, .label = label, .visible = true,
+                                .opener = opener};
+    if (auto built = build_window(desktop_.windows, *state_, request); !built.ok()) {
+        log_line("Failed to open requested window: " + built.error().message);
         return std::nullopt;
     }
     visibility_.fullscreen_on_first_show(label);
     const std::string host = parsed ? parsed->hostname() : "";
-    shell_.set_title(label, host.empty() ? url : host);
-    shell_.focus(label);
+    desktop_.windows.set_title(label, host.empty() ? url : host);
+    desktop_.windows.focus(label);
     return label;
 }
 

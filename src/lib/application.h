@@ -3,13 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "app/app_state.h"
+#include "app/desktop/desktop.h"
+#include "app/desktop/desktop_events.h"
 #include "app/invoke/command_bridge.h"
 #include "app/invoke/permissions.h"
-#include "app/window/webview_downloads.h"
+#include "app/window/web_view_downloads.h"
 #include "lib/activation_shortcut.h"
 #include "lib/app_menu.h"
-#include "lib/app_state.h"
-#include "lib/shell.h"
 #include "lib/tray.h"
 #include "lib/visibility.h"
 #include "util/error.h"
@@ -31,38 +32,36 @@ struct StartupValues {
     static StartupValues from(const KeloConfig& config);
 };
 
-// The app's own handlers: what happens at setup, on page loads, close requests,
-// second launches and exit. The desktop calls these; they call the shell.
-class Application {
+// The app itself: what happens at setup, on page loads, close requests, second launches,
+// bridge calls and exit. The desktop reports these; the app answers through its ports.
+class Application final : public DesktopEvents {
 public:
-    Application(Shell& shell, Manifest manifest, KeloConfig config);
+    Application(Desktop desktop, Manifest manifest, KeloConfig config);
 
-    // Runs once when the main loop starts; an error is fatal.
-    Status setup();
-    void on_page_loaded(const std::string& label, const std::string& url);
-    // True when the window stays (hidden) instead of closing.
-    bool on_close_requested(const std::string& label);
-    void on_exit();
-    void on_second_launch();
-    // A page of `opener` asks for a new window at `url`: the new window's label, or nothing.
-    std::optional<std::string> on_new_window_request(const std::string& opener, const std::string& url);
-    // A call through the bridge from the top document of `label`, whose committed address is `page_url`.
-    void on_bridge_call(const std::string& label, const std::string& page_url, std::string_view message, Reply reply);
+    Status on_setup() override;
+    void on_second_launch() override;
+    void on_exit() override;
+    void on_page_loaded(const std::string& label, const std::string& url) override;
+    bool on_close_requested(const std::string& label) override;
+    std::optional<std::string> on_new_window_request(const std::string& opener, const std::string& url) override;
+    void on_bridge_call(std::string_view message, std::function<void(const std::string&)> answer) override;
+    std::optional<std::filesystem::path> on_download_started(const std::string& label, const std::string& address,
+                                                             const std::optional<std::string>& proposed) override;
+    void on_download_finished(const std::string& label, const std::string& address,
+                              const std::optional<std::filesystem::path>& written, bool success) override;
 
+    // A further window from the first entry, shown when its page loads or after 3 seconds.
     void open_new_window();
-    const StartupValues& startup() const { return startup_; }
     Visibility& visibility() { return visibility_; }
-    WebviewDownloads& webview_downloads() { return webview_downloads_; }
-    AppState& state() { return *state_; }
 
 private:
-    Shell& shell_;
+    const Desktop desktop_;
     const StartupValues startup_;
     Visibility visibility_;
     std::unique_ptr<AppState> state_;
     PermissionList permissions_;
     CommandBridge bridge_;
-    WebviewDownloads webview_downloads_;
+    WebViewDownloads web_view_downloads_;
     TrayHandlers tray_;
     std::unique_ptr<ActivationShortcut> activation_shortcut_;
     MenuHandler menu_;

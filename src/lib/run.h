@@ -2,8 +2,8 @@
 
 namespace kelo {
 
-// The app: parses its compiled-in documents, assembles itself and runs until it quits.
+// The app: parses its compiled-in documents, assembles itself and runs until it quits;
+// the process's exit status.
 int run(int argc, char** argv);
-[[noreturn]] void run_app(int argc, char** argv);
 
 }  // namespace kelo

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "lib/quit.h"
+#include "app/window/quit.h"
 #include "util/log.h"
 
 namespace kelo {
@@ -48,18 +48,20 @@ std::vector<TrayMenuItem> tray_menu(TrayLabels labels, bool multi_window) {
     return items;
 }
 
-Status build_tray(Shell& shell, const KeloConfig& config, const std::string& title, TrayEvents events) {
+Status build_tray(const Desktop& desktop, const KeloConfig& config, const std::string& title, TrayEvents events) {
+    StatusArea& area = desktop.status_area;
     TrayPlan plan{.id = kTrayId, .title = title,
-                  .menu = tray_menu(choose_tray_labels(shell.preferred_languages()), config.multi_window)};
-    shell.remove_tray(kTrayId);
-    if (!config.system_tray_path.empty()) plan.image = shell.load_tray_image(config.system_tray_path);
-    if (!plan.image) plan.image = shell.default_window_icon();
+                  .menu = tray_menu(choose_tray_labels(desktop.services.preferred_languages()), config.multi_window)};
+    area.remove_tray(kTrayId);
+    if (!config.system_tray_path.empty()) plan.image = area.load_tray_image(config.system_tray_path);
+    if (!plan.image) plan.image = area.default_window_icon();
     if (!plan.image) log_line("No tray icon available; tray will build without an icon.");
-    return shell.create_tray(plan, std::move(events));
+    return area.create_tray(plan, std::move(events));
 }
 
-TrayHandlers::TrayHandlers(Shell& shell, Visibility& visibility, bool fullscreen, std::function<void()> open_new_window)
-    : shell_(shell), visibility_(visibility), fullscreen_(fullscreen), open_new_window_(std::move(open_new_window)) {}
+TrayHandlers::TrayHandlers(Desktop desktop, Visibility& visibility, bool fullscreen,
+                           std::function<void()> open_new_window)
+    : desktop_(desktop), visibility_(visibility), fullscreen_(fullscreen), open_new_window_(std::move(open_new_window)) {}
 
 void TrayHandlers::on_menu_item(const std::string& id) {
     if (id == "tray_new_window") {
@@ -71,7 +73,7 @@ void TrayHandlers::on_menu_item(const std::string& id) {
         visibility_.mark_user_decided();
         visibility_.show_all();
     } else if (id == "quit") {
-        quit_saving_window_state(shell_, fullscreen_);
+        quit_saving_window_state(desktop_.windows, desktop_.loop, fullscreen_);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/config/kelo_config.h"
-#include "lib/shell.h"
+#include "app/desktop/desktop.h"
 #include "lib/visibility.h"
 #include "util/error.h"
 
@@ -22,18 +22,18 @@ std::vector<TrayMenuItem> tray_menu(TrayLabels labels, bool multi_window);
 
 // Replaces any tray of ours with one for the configured image and the desktop's
 // languages; an error means the tray could not be made.
-Status build_tray(Shell& shell, const KeloConfig& config, const std::string& title, TrayEvents events);
+Status build_tray(const Desktop& desktop, const KeloConfig& config, const std::string& title, TrayEvents events);
 
 // What the tray's menu items and icon do.
 class TrayHandlers {
 public:
-    TrayHandlers(Shell& shell, Visibility& visibility, bool fullscreen, std::function<void()> open_new_window);
+    TrayHandlers(Desktop desktop, Visibility& visibility, bool fullscreen, std::function<void()> open_new_window);
 
     void on_menu_item(const std::string& id);
     void on_icon_event(const TrayIconEvent& event);
 
 private:
-    Shell& shell_;
+    const Desktop desktop_;
     Visibility& visibility_;
     const bool fullscreen_;
     std::function<void()> open_new_window_;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/shell.h"
+#include "app/desktop/main_loop.h"
+#include "app/desktop/windows.h"
 
 namespace kelo {
 
@@ -15,7 +16,7 @@ namespace kelo {
 class Visibility {
 public:
     // `fullscreen` is the first window entry's flag: each window enters fullscreen on its first show.
-    Visibility(Shell& shell, bool fullscreen);
+    Visibility(Windows& windows, MainLoop& loop, bool fullscreen);
 
     // A user action decided visibility; the automatic reveals stand down.
     void mark_user_decided() { startup_reveal_done_.store(true, std::memory_order_release); }
@@ -26,6 +27,8 @@ public:
     // reveal_once after three seconds.
     void arm_fallback_reveal(const std::string& label);
     void fullscreen_on_first_show(const std::string& label);
+    // Shows and focuses a hidden window; a visible one (or one that cannot tell) is left alone.
+    void reveal_window(const std::string& label);
 
     void show_main_for_second_launch(bool multi_window, const std::function<void()>& open_new_window);
     void hide_all();
@@ -40,7 +43,8 @@ public:
 private:
     void show_focused(const std::string& label);
 
-    Shell& shell_;
+    Windows& windows_;
+    MainLoop& loop_;
     const bool fullscreen_;
     std::atomic<bool> startup_reveal_done_{false};
     std::mutex fullscreen_labels_mutex_;

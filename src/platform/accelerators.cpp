@@ -40,8 +40,8 @@ std::string gtk_accelerator(const Shortcut& shortcut) {
 std::vector<std::string> gtk_accelerators(std::string_view text) {
     if (text.empty()) return {};
     auto parsed = parse_shortcut(text);
-    const auto* shortcut = std::get_if<Shortcut>(&parsed);
-    if (!shortcut) return {};
+    if (!parsed.ok()) return {};
+    const Shortcut* shortcut = &parsed.value();
     std::vector<std::string> names{gtk_accelerator(*shortcut)};
     // Keyboards put "+" on the "=" key, so either zooms in, as in browsers.
     if (shortcut->key == "Equal") {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/shortcut.h"
+#include "app/desktop/shortcut.h"
 
 namespace kelo::platform {
 

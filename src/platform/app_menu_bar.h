@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/menu_model.h"
+#include "app/desktop/menu_model.h"
 
 namespace kelo::platform {
 

@@ -1,8 +1,9 @@
 #include "platform/desktop_notifications.h"
 
 #include <cstring>
-#include <iostream>
 #include <memory>
+
+#include "util/log.h"
 
 namespace kelo::platform {
 
@@ -46,7 +47,7 @@ void DesktopNotifications::connect(GDBusConnection* bus, std::string app_name, s
             GError* error = nullptr;
             GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
             if (!answer) {
-                std::cerr << "[Kelo] No notification server that reports clicks: " << take_message(error) << '\n';
+                log_line("No notification server that reports clicks: " + take_message(error));
                 return (*ready)(false);
             }
             g_autofree const char** capabilities = nullptr;

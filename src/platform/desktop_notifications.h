@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/shell.h"
+#include "app/desktop/desktop_services.h"
 
 namespace kelo::platform {
 

@@ -19,7 +19,7 @@ Status GlobalShortcuts::start(std::function<void(const Shortcut&)> pressed) {
     // which resets it.
     keybinder_set_use_cooked_accelerators(FALSE);
     pressed_ = std::move(pressed);
-    return std::nullopt;
+    return {};
 }
 
 Status GlobalShortcuts::bind(const Shortcut& shortcut) {
@@ -31,7 +31,7 @@ Status GlobalShortcuts::bind(const Shortcut& shortcut) {
     if (!keybinder_bind(binding->accelerator.c_str(), handler, binding.get()))
         return Error{"the keys " + binding->accelerator + " are taken by another application or do not exist"};
     bindings_.push_back(std::move(binding));
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace kelo::platform

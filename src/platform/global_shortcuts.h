@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/shell.h"
-#include "lib/shortcut.h"
+#include "app/desktop/desktop_services.h"
+#include "app/desktop/shortcut.h"
 #include "platform/accelerators.h"
 
 namespace kelo::platform {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "lib/window_plan.h"
+#include "app/desktop/window_plan.h"
 
 namespace kelo::platform {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/shell.h"
+#include "app/desktop/status_area.h"
 
 namespace kelo::platform {
 
@@ -57,10 +57,5 @@ private:
     std::string service_;  // the name a watcher is told, once we know it
     bool watcher_present_ = false;
 };
-
-// The image file at `path` as tray pixels, or nothing when it cannot be read.
-std::optional<TrayImage> tray_image_from_file(const std::string& path);
-// The app's default window icon (GTK's default icon list, else its themed default icon name).
-std::optional<TrayImage> default_window_tray_image();
 
 }  // namespace kelo::platform

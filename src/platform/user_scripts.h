@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lib/window_plan.h"
+#include "app/desktop/window_plan.h"
 
 namespace kelo::platform {
 

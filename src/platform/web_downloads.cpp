@@ -5,7 +5,7 @@ namespace kelo::platform {
 namespace {
 
 struct Steering {
-    WebviewDownloads& downloads;
+    DesktopEvents& events;
     std::function<std::string(WebKitWebView*)> label_of;
 };
 
@@ -25,7 +25,7 @@ Tracked* tracked(WebKitDownload* download) {
 gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
     Tracked* record = tracked(download);
     const auto proposed = suggested && *suggested ? std::optional<std::string>(suggested) : std::nullopt;
-    const auto chosen = record->steering->downloads.on_start(record->label, record->address, proposed);
+    const auto chosen = record->steering->events.on_download_started(record->label, record->address, proposed);
     if (!chosen) {
         record->refused = true;
         webkit_download_cancel(download);
@@ -52,7 +52,7 @@ void on_finished(WebKitDownload* download, gpointer) {
         g_autofree char* path = g_filename_from_uri(destination, nullptr, nullptr);
         if (path) written = path;
     }
-    record->steering->downloads.on_finish(record->label, record->address, written, !record->failed);
+    record->steering->events.on_download_finished(record->label, record->address, written, !record->failed);
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
@@ -69,10 +69,10 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 
 }  // namespace
 
-void steer_web_downloads(WebKitWebContext* context, WebviewDownloads& downloads,
+void steer_web_downloads(WebKitWebContext* context, DesktopEvents& events,
                          std::function<std::string(WebKitWebView*)> label_of) {
     // Lives as long as the context, which lives as long as the app.
-    auto* steering = new Steering{downloads, std::move(label_of)};
+    auto* steering = new Steering{events, std::move(label_of)};
     g_signal_connect_data(context, "download-started", G_CALLBACK(on_download_started), steering,
                           [](gpointer data, GClosure*) { delete static_cast<Steering*>(data); },
                           G_CONNECT_DEFAULT);

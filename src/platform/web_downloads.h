@@ -5,13 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "app/window/webview_downloads.h"
+#include "app/desktop/desktop_events.h"
 
 namespace kelo::platform {
 
-// Steers every download the web engine starts on its own through `downloads`; `label_of`
-// names the window of a web view ("" when none).
-void steer_web_downloads(WebKitWebContext* context, WebviewDownloads& downloads,
+// Reports every download the web engine starts on its own to `events`, which choose its file;
+// `label_of` names the window of a web view ("" when none).
+void steer_web_downloads(WebKitWebContext* context, DesktopEvents& events,
                          std::function<std::string(WebKitWebView*)> label_of);
 
 }  // namespace kelo::platform

@@ -8,7 +8,7 @@
 #include "app/window/page_modules.h"
 #include "platform/sign_in_handler.h"
 #include "platform/user_scripts.h"
-#include "util/json/json_writer.h"
+#include "util/page_call.h"
 
 namespace kelo::platform {
 
@@ -18,8 +18,6 @@ GdkRGBA to_gdk(const Rgb& color) {
     return {color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0};
 }
 
-// Without a GPU, WebKit's GL compositing runs in software: a third more memory and a
-// slower start for no visible gain, so such machines draw without it.
 std::string random_token() {
     std::random_device source;
     char text[33];
@@ -27,6 +25,8 @@ std::string random_token() {
     return std::string(text, 32);
 }
 
+// Without a GPU, WebKit's GL compositing runs in software: a third more memory and a
+// slower start for no visible gain, so such machines draw without it.
 bool has_gpu() {
     static const bool found = [] {
         GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
@@ -59,8 +59,9 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     WebKitUserContentManager* content = user_content_with(plan.scripts);
     content_ = content;
     // Only the app's own script world can reach the native side.
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, "kelo", kBridgeWorld);
-    g_signal_connect(content, "script-message-with-reply-received::kelo", G_CALLBACK(on_bridge_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
+    const std::string received = std::string("script-message-with-reply-received::") + kBridgeHandler;
+    g_signal_connect(content, received.c_str(), G_CALLBACK(on_bridge_message), this);
     WebKitSettings* settings = settings_for(plan);
     // A popup shares its opener's process and session, so window.open() gets a live object;
     // its page also speaks on the opener's message channel, hence the bridge tokens.
@@ -187,6 +188,84 @@ void WebWindow::set_fullscreen(bool fullscreen) {
 }
 
 bool WebWindow::visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+
+bool WebWindow::has_keyboard_focus() const { return gtk_window_is_active(window_); }
+
+void WebWindow::set_title(const std::string& title) { gtk_window_set_title(window_, title.c_str()); }
+
+void WebWindow::set_resizable(bool resizable) { gtk_window_set_resizable(window_, resizable); }
+
+void WebWindow::request_close() { gtk_window_close(window_); }
+
+void WebWindow::start_dragging() {
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_)));
+    int x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+}
+
+void WebWindow::toggle_maximize() {
+    gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
+}
+
+void WebWindow::maximize() { gtk_window_maximize(window_); }
+
+void WebWindow::minimize() { gtk_window_iconify(window_); }
+
+std::string WebWindow::current_uri() const {
+    const char* uri = webkit_web_view_get_uri(web_view_);
+    return uri ? uri : "";
+}
+
+void WebWindow::navigate(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
+
+void WebWindow::reload() { webkit_web_view_reload(web_view_); }
+
+void WebWindow::step_history(int step) {
+    step < 0 ? webkit_web_view_go_back(web_view_) : webkit_web_view_go_forward(web_view_);
+}
+
+void WebWindow::set_zoom(double factor) { webkit_web_view_set_zoom_level(web_view_, factor); }
+
+void WebWindow::evaluate_script(const std::string& script) {
+    webkit_web_view_evaluate_javascript(web_view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebWindow::print() {
+    WebKitPrintOperation* operation = webkit_print_operation_new(web_view_);
+    webkit_print_operation_run_dialog(operation, window_);
+    g_object_unref(operation);
+}
+
+void WebWindow::run_editing_command(EditingCommand command) {
+    const char* name = WEBKIT_EDITING_COMMAND_UNDO;
+    switch (command) {
+        case EditingCommand::undo: name = WEBKIT_EDITING_COMMAND_UNDO; break;
+        case EditingCommand::redo: name = WEBKIT_EDITING_COMMAND_REDO; break;
+        case EditingCommand::cut: name = WEBKIT_EDITING_COMMAND_CUT; break;
+        case EditingCommand::copy: name = WEBKIT_EDITING_COMMAND_COPY; break;
+        case EditingCommand::paste: name = WEBKIT_EDITING_COMMAND_PASTE; break;
+        case EditingCommand::select_all: name = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
+    }
+    webkit_web_view_execute_editing_command(web_view_, name);
+}
+
+void WebWindow::clear_browsing_data(std::function<void(Status)> done) {
+    WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(web_view_);
+    auto* pending = new std::function<void(Status)>(std::move(done));
+    webkit_website_data_manager_clear(
+        data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(Status)>> done(static_cast<std::function<void(Status)>*>(data));
+            GError* error = nullptr;
+            if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error))
+                return (*done)({});
+            Error failure{error ? error->message : "the data could not be cleared"};
+            g_clear_error(&error);
+            (*done)(failure);
+        },
+        pending);
+}
 
 void WebWindow::set_keep_above(bool above) {
     // GTK cannot say whether the window manager took it, so the wish is what counts.
@@ -330,7 +409,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         const char* uri = webkit_web_view_get_uri(view);
         window->committed_uri_ = uri ? uri : "";
         // Evaluated in this view's own top document, where the page cannot read it.
-        const std::string identify = "__keloIdentify(" + json_string(window->bridge_token_) + ")";
+        const std::string identify = page_call("__keloIdentify", {window->bridge_token_});
         webkit_web_view_evaluate_javascript(view, identify.c_str(), -1, kBridgeWorld, nullptr, nullptr, nullptr,
                                             nullptr);
     }

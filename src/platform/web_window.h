@@ -7,8 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "lib/window_plan.h"
-#include "lib/window_state.h"
+#include "app/desktop/menu_model.h"
+#include "util/error.h"
+
+#include "app/desktop/window_plan.h"
+#include "app/desktop/window_state.h"
 
 namespace kelo::platform {
 
@@ -42,7 +45,7 @@ public:
     GtkWindow* window() const { return window_; }
     WebKitWebView* web_view() const { return web_view_; }
 
-    void paint_background(const Rgb& color);
+    // The window.
     void show();
     void hide();
     void focus();
@@ -51,10 +54,31 @@ public:
     bool visible() const;
     bool minimized() const { return state_ & GDK_WINDOW_STATE_ICONIFIED; }
     bool fullscreen() const { return state_ & GDK_WINDOW_STATE_FULLSCREEN; }
+    bool has_keyboard_focus() const;
+    void set_title(const std::string& title);
+    void paint_background(const Rgb& color);
     bool keep_above() const { return keep_above_; }
     void set_keep_above(bool above);
+    void set_resizable(bool resizable);
+    void request_close();
+    void start_dragging();
+    void toggle_maximize();
+    void maximize();
+    void minimize();
     // The app's menu bar sits hidden until the user asks for it with a lone Alt.
     void show_menu_bar(bool shown);
+
+    // Its web view.
+    // The address the web view shows; empty before it has one.
+    std::string current_uri() const;
+    void navigate(const std::string& url);
+    void reload();
+    void step_history(int step);
+    void set_zoom(double factor);
+    void evaluate_script(const std::string& script);
+    void print();
+    void run_editing_command(EditingCommand command);
+    void clear_browsing_data(std::function<void(Status)> done);
 
     WindowState state() const;
     void apply_state(const WindowState& state);

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     }
     if (command == "check-manifest") {
         const auto parsed = kelo::parse_manifest(text);
-        if (const auto* error = std::get_if<kelo::ConfigError>(&parsed)) {
-            std::cerr << kelo::manifest_failure_line(*error) << '\n';
+        if (!parsed.ok()) {
+            std::cerr << kelo::manifest_failure_line(parsed.error()) << '\n';
             return 1;
         }
         return 0;
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (command == "window-json") {
-        const auto config = std::get<kelo::KeloConfig>(kelo::parse_kelo_config(text));
+        const auto config = kelo::parse_kelo_config(text).value();
         std::cout << kelo::window_config_json(config.windows.front()) << '\n';
     }
     return 0;

@@ -48,15 +48,15 @@ Result<fs::path> get_download_dir(const std::string& raw) {
     fs::path directory;
     if (raw.empty()) {
         auto folder = user_download_dir();
-        if (const auto* error = std::get_if<Error>(&folder)) return *error;
-        directory = std::get<fs::path>(folder);
+        if (!folder.ok()) return folder.error();
+        directory = folder.value();
     } else {
         if (raw == "~" || raw.starts_with("~/")) {
             auto home = user_home_dir();
-            if (const auto* error = std::get_if<Error>(&home)) return *error;
+            if (!home.ok()) return home.error();
             const std::string rest = raw.size() > 2 ? raw.substr(2) : "";
             if (rest.starts_with('/')) return Error{"Download directory after ~/ must be relative to the home directory"};
-            directory = std::get<fs::path>(home);
+            directory = home.value();
             if (!rest.empty()) directory /= rest;
         } else {
             directory = raw;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "util/log.h"
+#include "util/page_call.h"
 #include "util/utf8.h"
 
 namespace kelo {
@@ -38,7 +39,7 @@ bool is_chinese(std::string_view language) {
 }
 
 void evaluate_toast(const EvaluateInPage& page, const std::string& script) {
-    if (auto error = page(script)) log_line("Failed to show toast: " + error->message);
+    if (auto shown = page(script); !shown.ok()) log_line("Failed to show toast: " + shown.error().message);
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ std::string get_download_message_with_lang(DownloadMessage kind, const std::opti
 }
 
 void show_toast(const EvaluateInPage& page, const std::string& message) {
-    evaluate_toast(page, "keloToast(\"" + message + "\");");
+    evaluate_toast(page, page_call("keloToast", {message}));
 }
 
 void show_download_finished(const EvaluateInPage& page, LastDownload& last_download,
@@ -57,8 +58,8 @@ void show_download_finished(const EvaluateInPage& page, LastDownload& last_downl
                             const std::optional<std::string>& language) {
     if (!path) return show_toast(page, get_download_message_with_lang(DownloadMessage::Saved, language));
     last_download.remember(*path);
-    evaluate_toast(page, "keloToast(\"" + get_download_message_with_lang(DownloadMessage::SavedClickToShow, language) +
-                             "\", \"reveal_download\");");
+    const std::string message = get_download_message_with_lang(DownloadMessage::SavedClickToShow, language);
+    evaluate_toast(page, page_call("keloToast", {message, "reveal_download"}));
 }
 
 }  // namespace kelo

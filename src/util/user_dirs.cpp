@@ -22,16 +22,15 @@ Result<std::filesystem::path> xdg_dir(const char* variable, const char* fallback
         if (path.is_absolute()) return path;
     }
     auto home = find_home_dir();
-    if (auto* path = std::get_if<std::filesystem::path>(&home)) return *path / fallback_under_home;
+    if (home.ok()) return home.value() / fallback_under_home;
     return home;
 }
 
 // A line of user-dirs.dirs: XDG_DOWNLOAD_DIR="$HOME/Downloads" or an absolute path.
 std::optional<std::filesystem::path> configured_download_dir(const std::filesystem::path& home) {
     const auto config = xdg_dir("XDG_CONFIG_HOME", ".config");
-    const auto* folder = std::get_if<std::filesystem::path>(&config);
-    if (!folder) return std::nullopt;
-    std::ifstream file(*folder / "user-dirs.dirs");
+    if (!config.ok()) return std::nullopt;
+    std::ifstream file(config.value() / "user-dirs.dirs");
     const std::string key = "XDG_DOWNLOAD_DIR=\"";
     for (std::string line; std::getline(file, line);) {
         if (!line.starts_with(key) || line.size() < key.size() + 1 || line.back() != '"') continue;
@@ -61,10 +60,9 @@ Result<std::filesystem::path> user_home_dir() { return find_home_dir(); }
 
 Result<std::filesystem::path> user_download_dir() {
     auto home = find_home_dir();
-    const auto* path = std::get_if<std::filesystem::path>(&home);
-    if (!path) return home;
-    if (auto configured = configured_download_dir(*path)) return *configured;
-    return *path / "Downloads";
+    if (!home.ok()) return home;
+    if (auto configured = configured_download_dir(home.value())) return *configured;
+    return home.value() / "Downloads";
 }
 
 Result<std::filesystem::path> user_config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }

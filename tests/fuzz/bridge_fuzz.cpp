@@ -18,7 +18,7 @@ struct World {
 
     World() {
         state.manifest.identifier = "org.example.fuzz";
-        permissions.add({.capability = std::get<kelo::Capability>(kelo::parse_capability(kelo::capability_document()))});
+        permissions.add({.capability = kelo::parse_capability(kelo::capability_document()).value()});
         shell.create_window({.label = "kelo"});
     }
 };

@@ -16,8 +16,8 @@ std::string reparse_window(const std::string& window_json) {
         R"(],"user_agent":{"macos":"","linux":"","windows":""},)"
         R"("system_tray":{"macos":false,"linux":false,"windows":false},"system_tray_path":"","proxy_url":""})";
     const auto parsed = kelo::parse_kelo_config(document);
-    if (!std::holds_alternative<kelo::KeloConfig>(parsed)) std::abort();
-    return kelo::window_config_json(std::get<kelo::KeloConfig>(parsed).windows.at(0));
+    if (!parsed.ok()) std::abort();
+    return kelo::window_config_json(parsed.value().windows.at(0));
 }
 
 }  // namespace
@@ -25,11 +25,11 @@ std::string reparse_window(const std::string& window_json) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto parsed = kelo::parse_kelo_config(text);
-    if (const auto* error = std::get_if<kelo::ConfigError>(&parsed)) {
-        if (error->description.find(" at line ") == std::string::npos) std::abort();
+    if (!parsed.ok()) {
+        if (parsed.error().message.find(" at line ") == std::string::npos) std::abort();
         return 0;
     }
-    for (const auto& window : std::get<kelo::KeloConfig>(parsed).windows) {
+    for (const auto& window : parsed.value().windows) {
         const std::string json = kelo::window_config_json(window);
         if (reparse_window(json) != json) std::abort();
     }

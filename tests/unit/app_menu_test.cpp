@@ -3,7 +3,7 @@
 #include "app/config/config_parser.h"
 #include "lib/app_menu.h"
 #include "lib/application.h"
-#include "lib/shortcut.h"
+#include "app/desktop/shortcut.h"
 #include "config_test_documents.h"
 #include "memory_shell.h"
 #include "temp_home.h"
@@ -81,7 +81,7 @@ TEST(AppMenu, OnlyDeveloperToolsIsDisabled) {
     // Every accelerator is one the shortcut notation reads, or the desktop would get no key for it.
     for (const auto& [id, item] : own)
         if (!item.accelerator.empty()) {
-            EXPECT_TRUE(std::holds_alternative<Shortcut>(parse_shortcut(item.accelerator))) << id;
+            EXPECT_TRUE(parse_shortcut(item.accelerator).ok()) << id;
         }
     EXPECT_EQ(menu.front().items.front().label, "Kelo");  // About's text
 }
@@ -90,13 +90,13 @@ TEST(AppMenu, OnlyDeveloperToolsIsDisabled) {
 struct Handler {
     test::MemoryShell shell;
     AppState state;
-    Visibility visibility{shell, false};
+    Visibility visibility{shell, shell, false};
     int new_windows = 0;
     MenuHandler handler{shell, state, visibility, [this] { ++new_windows; }};
 
     explicit Handler(std::vector<std::string> labels = {"kelo"}, std::string url_type = "web",
                      std::string url = "https://example.com/home") {
-        for (const auto& label : labels) EXPECT_FALSE(shell.create_window(WindowPlan{.label = label}));
+        for (const auto& label : labels) EXPECT_TRUE(shell.create_window(WindowPlan{.label = label}).ok());
         WindowConfig entry;
         entry.url_type = std::move(url_type);
         entry.url = std::move(url);
@@ -143,7 +143,7 @@ TEST(MenuHandler, EachItemsAction) {
         {"go_forward", {"forward kelo"}},
         {"zoom_in", {"evaluate kelo", "script zoomIn()"}},
         {"zoom_out", {"evaluate kelo", "script zoomOut()"}},
-        {"zoom_reset", {"evaluate kelo", "script setZoom('100%')"}},
+        {"zoom_reset", {"evaluate kelo", "script setZoom(\"100%\")"}},
         {"paste_and_match_style", {"evaluate kelo", "script triggerPasteAsPlainText()"}},
         {"find", {"evaluate kelo", "script window.keloFind?.open()"}},
         {"find_next", {"evaluate kelo", "script window.keloFind?.next()"}},
@@ -276,16 +276,16 @@ struct App {
     App(const std::string& window_extra, const std::string& top_extra, std::optional<std::string> menu_failure = {}) {
         shell.app_menu_failure = std::move(menu_failure);
         auto parsed = parse_kelo_config(test::minimal_config(window_extra, top_extra));
-        EXPECT_TRUE(std::holds_alternative<KeloConfig>(parsed));
+        EXPECT_TRUE(parsed.ok());
         app = std::make_unique<Application>(shell, Manifest{.product_name = "T", .identifier = "org.example.t"},
-                                            std::get<KeloConfig>(parsed));
-        setup_error = app->setup();
+                                            parsed.value());
+        setup_error = app->on_setup();
     }
 };
 
 TEST(MenuSetup, BuiltFromTheConfigurationAndWired) {
     App a(R"(,"enable_find":true)", R"(,"multi_window":true)");
-    ASSERT_FALSE(a.setup_error);
+    ASSERT_TRUE(a.setup_error.ok());
     ASSERT_TRUE(a.shell.app_menu);
     EXPECT_EQ(outline(*a.shell.app_menu), outline(app_menu(true, true)));
     a.shell.menu_events.own_item("new_window");
@@ -305,8 +305,8 @@ TEST(MenuSetup, BuiltFromTheConfigurationAndWired) {
 
 TEST(MenuSetup, AMenuThatCannotBeMadeStopsSetupBeforeTheMainWindow) {
     App a("", "", "no menu bar");
-    ASSERT_TRUE(a.setup_error);
-    EXPECT_EQ(a.setup_error->message, "no menu bar");
+    ASSERT_FALSE(a.setup_error.ok());
+    EXPECT_EQ(a.setup_error.error().message, "no menu bar");
     EXPECT_TRUE(a.shell.windows.empty());
 }
 

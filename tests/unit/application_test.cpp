@@ -20,15 +20,15 @@ struct Fixture {
 
     explicit Fixture(const std::string& window_extra = "", const std::string& top_extra = "") {
         auto parsed = parse_kelo_config(test::minimal_config(window_extra, top_extra));
-        EXPECT_TRUE(std::holds_alternative<KeloConfig>(parsed));
+        EXPECT_TRUE(parsed.ok());
         Manifest manifest{.product_name = "Test", .identifier = kId, .version = "1.0.0"};
-        app = std::make_unique<Application>(shell, manifest, std::get<KeloConfig>(parsed));
-        EXPECT_FALSE(app->setup());
+        app = std::make_unique<Application>(shell, manifest, parsed.value());
+        EXPECT_TRUE(app->on_setup().ok());
     }
     test::MemoryShell::Window& main() { return shell.windows.at("kelo"); }
     std::optional<std::string> last_url_file() {
         auto text = read_text_file(home.data(kId) / kLastUrlFile);
-        return std::get<std::optional<std::string>>(text);
+        return text.value();
     }
 };
 
@@ -152,7 +152,7 @@ TEST(LastUrl, NeverSavedWhenRestoreIsOff) {
 
 TEST(LastUrl, AnUnwritableFolderOnlyPrints) {
     Fixture f;
-    write_text_file(f.home.root() / "data", "a file where the folder should be");
+    ASSERT_TRUE(write_text_file(f.home.root() / "data", "a file where the folder should be").ok());
     f.main().url = "https://example.com/a";
     testing::internal::CaptureStderr();
     f.app->on_exit();

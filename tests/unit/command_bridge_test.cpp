@@ -20,11 +20,11 @@ struct Bridge {
     CommandBridge bridge{shell, state, permissions};
 
     explicit Bridge(const std::string& window_extra = "") {
-        state.config = std::get<KeloConfig>(parse_kelo_config(test::minimal_config(window_extra)));
+        state.config = parse_kelo_config(test::minimal_config(window_extra)).value();
         state.manifest.identifier = "org.example.test";
-        permissions.add(Grant{.capability = std::get<Capability>(parse_capability(capability_document()))});
-        EXPECT_FALSE(grant_configured_origins(permissions, state.config));
-        for (const char* label : {"kelo", "kelo-3", "viewer"}) shell.create_window({.label = label});
+        permissions.add(Grant{.capability = parse_capability(capability_document()).value()});
+        EXPECT_TRUE(grant_configured_origins(permissions, state.config).ok());
+        for (const char* label : {"kelo", "kelo-3", "viewer"}) EXPECT_TRUE(shell.create_window({.label = label}).ok());
     }
 
     // The answer as text: the JSON value, or "reject: <text>".
@@ -32,8 +32,7 @@ struct Bridge {
                      const std::string& page = "https://example.com/inbox") {
         std::string answer = "(no answer)";
         bridge.handle(label, page, json{{"command", command}, {"args", args}}.dump(), [&](Result<json> result) {
-            const auto* error = std::get_if<Error>(&result);
-            answer = error ? "reject: " + error->message : std::get<json>(result).dump();
+            answer = result.ok() ? result.value().dump() : "reject: " + result.error().message;
         });
         shell.advance();
         return answer;
@@ -82,8 +81,7 @@ TEST(Dispatch, DownloadArgumentErrorsArriveLaterFromTheTask) {
         std::string answer = "(no answer)";
         b.bridge.handle("kelo", "https://example.com/inbox", json{{"command", "download_file"}, {"args", args}}.dump(),
                         [&](Result<json> result) {
-                            const auto* error = std::get_if<Error>(&result);
-                            answer = error ? "reject: " + error->message : std::get<json>(result).dump();
+                            answer = result.ok() ? result.value().dump() : "reject: " + result.error().message;
                         });
         EXPECT_EQ(answer, "(no answer)");  // never inside the dispatch
         b.shell.wait_for_posted_work();
@@ -110,13 +108,13 @@ TEST(Permissions, ConfiguredOrigins) {
         {test::window_entry("", "not a url"), "relative URL without a base"},
     };
     for (const auto& c : cases) {
-        const auto config = std::get<KeloConfig>(parse_kelo_config(test::config_with_windows(c.windows)));
+        const auto config = parse_kelo_config(test::config_with_windows(c.windows)).value();
         const auto patterns = configured_origin_patterns(config);
         std::string outcome;
-        if (const auto* error = std::get_if<Error>(&patterns)) {
-            outcome = error->message;
+        if (!patterns.ok()) {
+            outcome = patterns.error().message;
         } else {
-            for (const auto& pattern : std::get<std::vector<std::string>>(patterns))
+            for (const auto& pattern : patterns.value())
                 outcome += (outcome.empty() ? "" : " ") + pattern;
         }
         EXPECT_EQ(outcome, c.outcome) << c.windows;
@@ -161,7 +159,7 @@ TEST(Dispatch, MalformedMessagesAreRejected) {
     for (const char* message : {"", "[]", "{", R"({"command":5})", R"({"args":{}})", "null"}) {
         std::string answer;
         b.bridge.handle("kelo", "https://example.com/", message, [&](Result<json> result) {
-            answer = std::holds_alternative<Error>(result) ? std::get<Error>(result).message : "accepted";
+            answer = !result.ok() ? result.error().message : "accepted";
         });
         EXPECT_EQ(answer, "The bridge message is not a command call") << message;
     }
@@ -235,7 +233,7 @@ TEST(WindowCommands, ZoomNavigationThemeAndColour) {
 
     const auto stored = [&] {
         auto text = read_text_file(b.home.data("org.example.test") / kTitleBarColorFile);
-        return std::get<std::optional<std::string>>(text);
+        return text.value();
     };
     b.call("set_title_bar_color", {{"red", 9}, {"green", 9}, {"blue", 9}}, "kelo-3");
     EXPECT_EQ(b.shell.background["kelo-3"], (Rgb{9, 9, 9}));

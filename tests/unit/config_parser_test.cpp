@@ -17,13 +17,13 @@ using test::window_entry;
 
 KeloConfig parse_ok(const std::string& text) {
     auto parsed = parse_kelo_config(text);
-    if (auto* error = std::get_if<ConfigError>(&parsed)) ADD_FAILURE() << error->description << "\n" << text;
-    return std::get_if<KeloConfig>(&parsed) ? std::get<KeloConfig>(parsed) : KeloConfig{};
+    if (!parsed.ok()) ADD_FAILURE() << parsed.error().message << "\n" << text;
+    return parsed.ok() ? parsed.value() : KeloConfig{};
 }
 
 std::string parse_error(const std::string& text) {
     auto parsed = parse_kelo_config(text);
-    if (auto* error = std::get_if<ConfigError>(&parsed)) return error->description;
+    if (!parsed.ok()) return parsed.error().message;
     ADD_FAILURE() << "accepted: " << text;
     return {};
 }
@@ -191,20 +191,20 @@ TEST(EmbeddedDocuments, ParseAndDescribeTheApp) {
     const KeloConfig config = parse_ok(std::string(embedded_kelo_config()));
     ASSERT_FALSE(config.windows.empty());
     const auto manifest = parse_manifest(embedded_manifest());
-    ASSERT_TRUE(std::holds_alternative<Manifest>(manifest)) << std::get<ConfigError>(manifest).description;
-    EXPECT_EQ(std::get<Manifest>(manifest).version, "1.0.0");
-    EXPECT_TRUE(std::get<Manifest>(manifest).global_bridge);
-    EXPECT_FALSE(std::get<Manifest>(manifest).csp.has_value());
+    ASSERT_TRUE(manifest.ok()) << manifest.error().message;
+    EXPECT_EQ(manifest.value().version, "1.0.0");
+    EXPECT_TRUE(manifest.value().global_bridge);
+    EXPECT_FALSE(manifest.value().csp.has_value());
 }
 
 TEST(Manifest, RequiredValuesAndErrors) {
     const auto ok = parse_manifest(R"({"productName":"P","identifier":"org.p","version":"1.0.0"})");
-    ASSERT_TRUE(std::holds_alternative<Manifest>(ok));
-    EXPECT_EQ(std::get<Manifest>(ok).identifier, "org.p");
+    ASSERT_TRUE(ok.ok());
+    EXPECT_EQ(ok.value().identifier, "org.p");
     const auto missing = parse_manifest(R"({"productName":"P","version":"1.0.0"})");
-    ASSERT_TRUE(std::holds_alternative<ConfigError>(missing));
-    EXPECT_EQ(std::get<ConfigError>(missing).description, "missing field `identifier` at line 1 column 37");
-    EXPECT_EQ(manifest_failure_line(std::get<ConfigError>(missing)).rfind("Failed to parse the application manifest: ", 0), 0u);
+    ASSERT_TRUE(!missing.ok());
+    EXPECT_EQ(missing.error().message, "missing field `identifier` at line 1 column 37");
+    EXPECT_EQ(manifest_failure_line(missing.error()).rfind("Failed to parse the application manifest: ", 0), 0u);
 }
 
 }  // namespace

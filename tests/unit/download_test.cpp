@@ -7,7 +7,7 @@
 
 #include "app/invoke/download_engine.h"
 #include "app/invoke/download_request.h"
-#include "app/window/webview_downloads.h"
+#include "app/window/web_view_downloads.h"
 #include "http_test_server.h"
 #include "memory_shell.h"
 #include "temp_home.h"
@@ -70,10 +70,9 @@ TEST_F(DownloadFolder, ResolvesSettingsAndCreatesTheFolder) {
     };
     for (const auto& c : cases) {
         const auto result = get_download_dir(c.setting);
-        const auto* error = std::get_if<Error>(&result);
-        const std::string got = error ? "error: " + error->message : std::get<fs::path>(result).string();
+        const std::string got = result.ok() ? result.value().string() : "error: " + result.error().message;
         EXPECT_EQ(got, c.expected) << "setting " << c.setting;
-        if (!error) {
+        if (result.ok()) {
             EXPECT_TRUE(fs::is_directory(got)) << got;
         }
     }
@@ -82,13 +81,13 @@ TEST_F(DownloadFolder, ResolvesSettingsAndCreatesTheFolder) {
 TEST_F(DownloadFolder, FollowsTheUserDirsFileAndReportsWhatCannotBeCreated) {
     touch(home_.root() / "config/user-dirs.dirs");
     std::ofstream(home_.root() / "config/user-dirs.dirs") << "# made by hand\nXDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n";
-    EXPECT_EQ(std::get<fs::path>(get_download_dir("")), home_.root() / "Fetched");
+    EXPECT_EQ(get_download_dir("").value(), home_.root() / "Fetched");
 
     const fs::path blocker = touch(home_.root() / "file");
     const auto result = get_download_dir((blocker / "sub").string());
-    ASSERT_TRUE(std::holds_alternative<Error>(result));
-    EXPECT_TRUE(std::get<Error>(result).message.starts_with("Cannot create download directory " + (blocker / "sub").string() + ": "))
-        << std::get<Error>(result).message;
+    ASSERT_TRUE(!result.ok());
+    EXPECT_TRUE(result.error().message.starts_with("Cannot create download directory " + (blocker / "sub").string() + ": "))
+        << result.error().message;
 }
 
 TEST(DownloadNames, KeepsOneTrimmedComponent) {
@@ -222,7 +221,7 @@ public:
 
     Status evaluate_script(const std::string& script) override {
         scripts.push_back(script);
-        return std::nullopt;
+        return {};
     }
     std::optional<std::string> current_url() override { return address; }
     Result<std::vector<Cookie>> cookies_for_url(const std::string& url) override { return by_url[url]; }
@@ -245,7 +244,7 @@ protected:
         const DownloadFileParams params{.url = url, .filename = filename, .language = "en",
                                         .user_agent = std::move(user_agent), .page_url = std::move(page_url)};
         const Status outcome = download_file(window, last, dir.string(), params);
-        return outcome ? outcome->message : "ok";
+        return outcome.ok() ? "ok" : outcome.error().message;
     }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -271,7 +270,7 @@ TEST_F(DownloadEngine, FollowsTenRedirectsAndRefusesTheEleventh) {
     EXPECT_EQ(read_file(dir / "file.bin"), "payload");
     EXPECT_EQ(last.get(), dir / "file.bin");
     EXPECT_EQ(window.toasts(), "Start downloading~|Download successful, click to show in folder~|");
-    EXPECT_EQ(window.scripts.back(), "keloToast(\"Download successful, click to show in folder~\", \"reveal_download\");");
+    EXPECT_EQ(window.scripts.back(), "keloToast(\"Download successful, click to show in folder~\", \"reveal_download\")");
 
     window.scripts.clear();
     EXPECT_EQ(run(server.url("/eleven/0"), "file.bin"), "Download exceeded 10 redirects");
@@ -401,7 +400,7 @@ TEST_F(DownloadEngine, ConcurrentDownloadsOfOneNameTakeDifferentFiles) {
         downloads.emplace_back([&, i] {
             const DownloadFileParams params{.url = server.url("/" + std::to_string(i)), .filename = "same.txt"};
             const Status outcome = download_file(windows[i], last, dir.string(), params);
-            outcomes[i] = outcome ? outcome->message : "ok";
+            outcomes[i] = outcome.ok() ? "ok" : outcome.error().message;
         });
     for (auto& thread : downloads) thread.join();
     EXPECT_EQ(outcomes, std::vector<std::string>(4, "ok"));
@@ -413,10 +412,10 @@ TEST_F(DownloadEngine, ConcurrentDownloadsOfOneNameTakeDifferentFiles) {
 
 TEST_F(DownloadHome, EngineDownloadsAreNamedLikeOursAndReported) {
     test::MemoryShell shell;
-    for (const char* label : {"kelo", "kelo-1"}) shell.create_window({.label = label});
+    for (const char* label : {"kelo", "kelo-1"}) EXPECT_TRUE(shell.create_window({.label = label}).ok());
     LastDownload last;
     const fs::path dir = home_.root() / "dl";
-    WebviewDownloads downloads(shell, last, dir.string());
+    WebViewDownloads downloads(shell, last, dir.string());
     touch(dir / "report.pdf");
 
     EXPECT_EQ(downloads.on_start("kelo-1", "https://site.test/files/Q3%20report.pdf", std::nullopt), dir / "Q3%20report.pdf");
@@ -426,22 +425,22 @@ TEST_F(DownloadHome, EngineDownloadsAreNamedLikeOursAndReported) {
     // Finished: the chosen file is remembered and offered, in the window that started it.
     downloads.on_finish("kelo-1", "https://site.test/a/report.pdf?x", std::nullopt, true);
     EXPECT_EQ(last.get(), dir / "report-1.pdf");
-    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Download successful, click to show in folder~\", \"reveal_download\");");
+    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Download successful, click to show in folder~\", \"reveal_download\")");
     // Its window closed meanwhile: the main window hears of it; a failure says so.
     shell.windows.erase("kelo-1");
     downloads.on_finish("kelo-1", "https://site.test/files/Q3%20report.pdf", std::nullopt, false);
-    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Download failed~\");");
+    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Download failed~\")");
     EXPECT_EQ(last.get(), dir / "report-1.pdf");
     // Not started through us, and no path reported: saved, with nothing to reveal.
     downloads.on_finish("kelo", "https://other.test/x", std::nullopt, true);
-    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Download successful, saved to download directory~\");");
+    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Download successful, saved to download directory~\")");
 
     // A folder that cannot be made refuses the download and says so in the page.
-    WebviewDownloads blocked(shell, last, (touch(home_.root() / "plain") / "sub").string());
+    WebViewDownloads blocked(shell, last, (touch(home_.root() / "plain") / "sub").string());
     const std::size_t shown = shell.scripts.size();
     EXPECT_EQ(blocked.on_start("kelo", "https://site.test/f.txt", "f.txt"), std::nullopt);
     ASSERT_EQ(shell.scripts.size(), shown + 1);
-    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Cannot save to the download directory~\");");
+    EXPECT_EQ(shell.scripts.back(), "keloToast(\"Cannot save to the download directory~\")");
 }
 
 }  // namespace

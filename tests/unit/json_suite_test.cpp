@@ -28,16 +28,16 @@ TEST(JsonTestSuite, AcceptsYRejectsNSurvivesI) {
         const std::string name = entry.path().filename().string();
         const std::string value = read_bytes(entry.path());
         const auto parsed = parse_kelo_config(test::minimal_config(R"(,"undeclared":)" + value));
-        const auto* error = std::get_if<ConfigError>(&parsed);
+        const Error* error = parsed.ok() ? nullptr : &parsed.error();
         switch (name[0]) {
             case 'y':
-                EXPECT_EQ(error, nullptr) << name << ": " << error->description;
+                EXPECT_EQ(error, nullptr) << name << ": " << error->message;
                 ++accepted;
                 break;
             case 'n':
                 EXPECT_NE(error, nullptr) << name;
                 if (error) {
-                    EXPECT_NE(error->description.find(" at line "), std::string::npos) << name;
+                    EXPECT_NE(error->message.find(" at line "), std::string::npos) << name;
                 }
                 ++rejected;
                 break;

@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "lib/shell.h"
+#include "app/desktop/desktop.h"
 
 namespace kelo::test {
 
 // The desktop in memory: windows are records, posted work waits in a queue, and
 // time moves only when a test advances it.
-class MemoryShell : public Shell {
+class MemoryShell : public Windows, public WebViews, public DesktopServices, public StatusArea, public MainLoop {
 public:
+    Desktop desktop() { return {*this, *this, *this, *this, *this}; }
+    operator Desktop() { return desktop(); }
+
     struct Window {
         WindowPlan plan;
         bool visible = false;
@@ -35,9 +38,16 @@ public:
         if (windows.count(plan.label)) return Error{"exists"};
         windows[plan.label] = Window{.plan = plan, .url = plan.start_url};
         order.push_back(plan.label);
-        return std::nullopt;
+        return {};
     }
     bool has_window(const std::string& label) const override { return windows.count(label) > 0; }
+    // Each window's bridge token is its label with a "token-" in front.
+    std::optional<BridgeCaller> bridge_caller(std::string_view token) const override {
+        if (!token.starts_with("token-")) return std::nullopt;
+        const auto found = windows.find(std::string(token.substr(6)));
+        if (found == windows.end()) return std::nullopt;
+        return BridgeCaller{found->first, found->second.url};
+    }
     std::vector<std::string> window_labels() const override { return order; }
     void show(const std::string& label) override {
         if (auto* w = find(label)) w->visible = true, ++w->shows, log.push_back("show " + label);
@@ -62,8 +72,6 @@ public:
         if (found == windows.end()) return Error{"no window"};
         return found->second.url;
     }
-    std::optional<WindowState> window_state(const std::string&) const override { return std::nullopt; }
-    void apply_window_state(const std::string&, const WindowState&) override {}
     std::optional<MonitorSize> primary_monitor() const override { return monitor; }
 
     // Bridge operations, recorded.
@@ -80,26 +88,26 @@ public:
     Status window_operation(const std::string& label, const std::string& what) {
         if (fail_window_operations || !windows.count(label)) return Error{"refused"};
         log.push_back(what + " " + label);
-        return std::nullopt;
+        return {};
     }
     Status set_zoom(const std::string& label, double factor) override {
-        if (auto error = window_operation(label, "zoom")) return error;
+        if (auto done = window_operation(label, "zoom"); !done.ok()) return done;
         zoom[label] = factor;
-        return std::nullopt;
+        return {};
     }
     Status reload(const std::string& label) override { return window_operation(label, "reload"); }
     Status step_history(const std::string& label, int step) override {
         return window_operation(label, step < 0 ? "back" : "forward");
     }
     Status evaluate_script(const std::string& label, const std::string& script) override {
-        if (auto error = window_operation(label, "evaluate")) return error;
+        if (auto done = window_operation(label, "evaluate"); !done.ok()) return done;
         scripts.push_back(script);
-        return std::nullopt;
+        return {};
     }
     Status set_background_color(const std::string& label, const Rgb& color) override {
-        if (auto error = window_operation(label, "background")) return error;
+        if (auto done = window_operation(label, "background"); !done.ok()) return done;
         background[label] = color;
-        return std::nullopt;
+        return {};
     }
     void set_dark(const std::string& label, bool on) override { dark = on, log.push_back("theme " + label); }
     std::optional<bool> is_dark(const std::string&) const override { return dark; }
@@ -118,12 +126,12 @@ public:
     }
     Status open_external(const std::string& url) override {
         opened.push_back(url);
-        return std::nullopt;
+        return {};
     }
     std::vector<std::filesystem::path> revealed;
     void reveal_file(const std::filesystem::path& file, std::function<void(Status)> done) override {
         revealed.push_back(file);
-        post([done] { done(std::nullopt); });
+        post([done] { done({}); });
     }
     // A cookie store: `cookies_by_url` answers per address, `cookies` is the whole store.
     std::vector<Cookie> cookies;
@@ -181,7 +189,7 @@ public:
         if (tray_failure) return Error{*tray_failure};
         tray = plan;
         tray_events = std::move(events);
-        return std::nullopt;
+        return {};
     }
     void remove_tray(const std::string& id) override {
         removed_trays.push_back(id);
@@ -194,12 +202,12 @@ public:
     Status start_global_shortcuts(std::function<void(const Shortcut&)> pressed) override {
         if (shortcut_facility_failure) return Error{*shortcut_facility_failure};
         shortcut_pressed = std::move(pressed);
-        return std::nullopt;
+        return {};
     }
     Status bind_global_shortcut(const Shortcut& shortcut) override {
         if (shortcut_bind_failure) return Error{*shortcut_bind_failure};
         bound_shortcuts.push_back(shortcut);
-        return std::nullopt;
+        return {};
     }
 
     // The application menu and what its items reach: a focus per window, a clipboard, a
@@ -215,17 +223,17 @@ public:
         if (app_menu_failure) return Error{*app_menu_failure};
         app_menu = menu;
         menu_events = std::move(events);
-        return std::nullopt;
+        return {};
     }
     bool has_keyboard_focus(const std::string& label) const override { return get(label, &Window::focused).value_or(false); }
     Status navigate(const std::string& label, const std::string& url) override {
-        if (auto error = window_operation(label, "navigate")) return error;
+        if (auto done = window_operation(label, "navigate"); !done.ok()) return done;
         windows[label].url = url;
-        return std::nullopt;
+        return {};
     }
     Status copy_to_clipboard(const std::string& text) override {
         clipboard = text;
-        return std::nullopt;
+        return {};
     }
     std::optional<bool> is_always_on_top(const std::string& label) const override {
         if (!windows.count(label)) return std::nullopt;
@@ -233,9 +241,9 @@ public:
         return found != always_on_top.end() && found->second;
     }
     Status set_always_on_top(const std::string& label, bool on) override {
-        if (auto error = window_operation(label, on ? "on-top" : "not-on-top")) return error;
+        if (auto done = window_operation(label, on ? "on-top" : "not-on-top"); !done.ok()) return done;
         always_on_top[label] = on;
-        return std::nullopt;
+        return {};
     }
     void run_editing_command(const std::string& label, EditingCommand command) override {
         static const char* const names[] = {"undo", "redo", "cut", "copy", "paste", "select-all"};
@@ -243,7 +251,7 @@ public:
     }
     void clear_browsing_data(const std::string& label, std::function<void(Status)> done) override {
         log.push_back("clear-data " + label);
-        post([this, done] { done(clear_data_failure ? Status(Error{*clear_data_failure}) : std::nullopt); });
+        post([this, done] { done(clear_data_failure ? Status(Error{*clear_data_failure}) : Status()); });
     }
     void restart() override { restarted = true; }
     void show_about(const std::string& name, const std::string& parent) override {

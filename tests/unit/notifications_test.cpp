@@ -37,7 +37,7 @@ TEST(NotificationId, LengthAndCharacters) {
     };
     for (const auto& c : cases) {
         const Status status = validate_notification_id(c.id);
-        EXPECT_EQ(status ? status->message : "", c.outcome) << c.id;
+        EXPECT_EQ(status.ok() ? "" : status.error().message, c.outcome) << c.id;
     }
 }
 
@@ -95,10 +95,10 @@ struct Desk {
     CommandBridge bridge{shell, state, permissions};
 
     explicit Desk(bool clicks = true) {
-        state.config = std::get<KeloConfig>(parse_kelo_config(test::minimal_config()));
-        permissions.add(Grant{.capability = std::get<Capability>(parse_capability(capability_document()))});
-        EXPECT_FALSE(grant_configured_origins(permissions, state.config));
-        for (const char* label : {"kelo", "kelo-3"}) shell.create_window({.label = label});
+        state.config = parse_kelo_config(test::minimal_config()).value();
+        permissions.add(Grant{.capability = parse_capability(capability_document()).value()});
+        EXPECT_TRUE(grant_configured_origins(permissions, state.config).ok());
+        for (const char* label : {"kelo", "kelo-3"}) EXPECT_TRUE(shell.create_window({.label = label}).ok());
         shell.notification_clicks = clicks;
         bridge.notifications().install();
         shell.advance();
@@ -108,8 +108,7 @@ struct Desk {
         std::string answer = "(no answer)";
         bridge.handle(label, "https://example.com/inbox", json{{"command", command}, {"args", args}}.dump(),
                       [&](Result<json> result) {
-                          const auto* error = std::get_if<Error>(&result);
-                          answer = error ? "reject: " + error->message : std::get<json>(result).dump();
+                          answer = result.ok() ? result.value().dump() : "reject: " + result.error().message;
                       });
         shell.advance();
         return answer;
@@ -217,7 +216,7 @@ TEST(NotificationCommands, AClickBringsTheWindowForwardAndTellsItsPage) {
     EXPECT_TRUE(window.focused);
     EXPECT_EQ(d.shell.log, (std::vector<std::string>{"show kelo-3", "focus kelo-3", "evaluate kelo-3"}));
     EXPECT_EQ(d.shell.scripts,
-              (std::vector<std::string>{"window.__keloNotificationClick && window.__keloNotificationClick('kelo-7-x')"}));
+              (std::vector<std::string>{R"(window.__keloNotificationClick?.("kelo-7-x"))"}));
 
     // Clicked again (servers may repeat), another app's, or one the server closed: nothing.
     d.send("kelo-7-y");

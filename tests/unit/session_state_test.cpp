@@ -11,7 +11,7 @@ const Manifest kManifest{.product_name = "Test", .identifier = "org.example.test
 
 std::optional<std::string> saved_color(const test::TempHome& home) {
     auto text = read_text_file(home.data(kManifest.identifier) / kTitleBarColorFile);
-    return std::get<std::optional<std::string>>(text);
+    return text.value();
 }
 
 TEST(TitleBarColorMemory, OnlyTheMainWindowRemembers) {
@@ -27,7 +27,7 @@ TEST(TitleBarColorMemory, OnlyTheMainWindowRemembers) {
 
 TEST(TitleBarColorMemory, AFolderThatCannotBeMadeOnlyPrints) {
     test::TempHome home;
-    write_text_file(home.root() / "data", "a file where the folder should be");
+    ASSERT_TRUE(write_text_file(home.root() / "data", "a file where the folder should be").ok());
     testing::internal::CaptureStderr();
     remember_title_bar_color(kManifest, "kelo", {1, 2, 3});
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("[Kelo] Could not remember the title bar color: ", 0), 0u);

@@ -26,11 +26,11 @@ struct App {
                  const std::function<void(test::MemoryShell&)>& prepare = {}) {
         if (prepare) prepare(shell);
         auto parsed = parse_kelo_config(test::minimal_config(window_extra, top_extra));
-        EXPECT_TRUE(std::holds_alternative<KeloConfig>(parsed));
+        EXPECT_TRUE(parsed.ok());
         Manifest manifest{.product_name = "Mail Desk", .identifier = "org.example.test", .version = "1.0.0"};
-        app = std::make_unique<Application>(shell, manifest, std::get<KeloConfig>(parsed));
+        app = std::make_unique<Application>(shell, manifest, parsed.value());
         testing::internal::CaptureStderr();
-        setup_error = app->setup();
+        setup_error = app->on_setup();
         printed = testing::internal::GetCapturedStderr();
     }
     test::MemoryShell::Window& window(const std::string& label = "kelo") { return shell.windows.at(label); }
@@ -72,7 +72,7 @@ TEST(TrayMenu, ItemsInOrderWithNewWindowOnlyForMultiWindow) {
 
 TEST(TrayBuild, MadeAtSetupWithTheDesktopsLanguageAndTheProductName) {
     App a("", R"(,"multi_window":true)", [](test::MemoryShell& shell) { shell.languages = {"zh_TW", "en"}; });
-    ASSERT_FALSE(a.setup_error);
+    ASSERT_TRUE(a.setup_error.ok());
     ASSERT_TRUE(a.shell.tray);
     EXPECT_EQ(a.shell.tray->id, "kelo-tray");
     EXPECT_EQ(a.shell.tray->title, "Mail Desk");
@@ -103,7 +103,7 @@ TEST(TrayBuild, ImageFromTheConfiguredFileElseTheWindowIconElseNone) {
             shell.window_icon = c.window_icon ? std::optional(TrayImage{.icon_name = "window-icon"}) : std::nullopt;
         });
         const std::string what = std::string(c.path) + (c.file_readable ? " readable" : " unreadable");
-        ASSERT_FALSE(a.setup_error) << what;
+        ASSERT_TRUE(a.setup_error.ok()) << what;
         ASSERT_TRUE(a.shell.tray) << what;
         if (c.expected_icon) {
             ASSERT_TRUE(a.shell.tray->image) << what;
@@ -118,15 +118,15 @@ TEST(TrayBuild, ImageFromTheConfiguredFileElseTheWindowIconElseNone) {
 
 TEST(TrayBuild, OffForThisPlatformOnlyRemovesOurs) {
     App a("", R"(,"system_tray":{"macos":true,"linux":false,"windows":true})");
-    EXPECT_FALSE(a.setup_error);
+    EXPECT_TRUE(a.setup_error.ok());
     EXPECT_FALSE(a.shell.tray);
     EXPECT_EQ(a.shell.removed_trays, std::vector<std::string>{"kelo-tray"});
 }
 
 TEST(TrayBuild, AFailureEndsTheSetup) {
     App a("", "", [](test::MemoryShell& shell) { shell.tray_failure = "no bus"; });
-    ASSERT_TRUE(a.setup_error);
-    EXPECT_EQ(a.setup_error->message, "no bus");
+    ASSERT_FALSE(a.setup_error.ok());
+    EXPECT_EQ(a.setup_error.error().message, "no bus");
 }
 
 TEST(TrayMenuHandler, HideAndShowDecideTheRaceAndActOnEveryWindow) {
@@ -215,8 +215,8 @@ TEST(ShortcutParse, Notation) {
     };
     for (const auto& c : valid) {
         const auto parsed = parse_shortcut(c.text);
-        ASSERT_TRUE(std::holds_alternative<Shortcut>(parsed)) << c.text << ": " << std::get<Error>(parsed).message;
-        EXPECT_EQ(std::get<Shortcut>(parsed), c.expected) << c.text;
+        ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error().message;
+        EXPECT_EQ(parsed.value(), c.expected) << c.text;
     }
     const struct {
         const char* text;
@@ -235,15 +235,15 @@ TEST(ShortcutParse, Notation) {
     };
     for (const auto& c : invalid) {
         const auto parsed = parse_shortcut(c.text);
-        ASSERT_TRUE(std::holds_alternative<Error>(parsed)) << c.text;
-        EXPECT_EQ(std::get<Error>(parsed).message, c.error) << c.text;
+        ASSERT_TRUE(!parsed.ok()) << c.text;
+        EXPECT_EQ(parsed.error().message, c.error) << c.text;
     }
 }
 
 // A shortcut set up on a desktop whose main window is visible, with time in the test's hands.
 struct ShortcutDesk {
     test::MemoryShell shell;
-    Visibility visibility{shell, false};
+    Visibility visibility{shell, shell, false};
     std::chrono::steady_clock::time_point now{};
     std::unique_ptr<ActivationShortcut> shortcut;
     std::string printed;
@@ -251,7 +251,7 @@ struct ShortcutDesk {
     explicit ShortcutDesk(const std::string& text = "CmdOrCtrl+Shift+K",
                           const std::function<void(test::MemoryShell&)>& prepare = {}) {
         if (prepare) prepare(shell);
-        shell.create_window({.label = "kelo"});
+        EXPECT_TRUE(shell.create_window({.label = "kelo"}).ok());
         shell.show("kelo");
         testing::internal::CaptureStderr();
         shortcut = ActivationShortcut::set_up(shell, visibility, text, [this] { return now; });
@@ -320,7 +320,7 @@ TEST(ActivationShortcut, TheAppBindsTheFirstWindowsShortcut) {
     App none;
     EXPECT_FALSE(none.shell.shortcut_pressed);
     App invalid(R"(,"activation_shortcut":"Alt+Nope")");
-    EXPECT_FALSE(invalid.setup_error);  // only printed
+    EXPECT_TRUE(invalid.setup_error.ok());  // only printed
     EXPECT_NE(invalid.printed.find("[Kelo] Invalid activation shortcut 'Alt+Nope': unknown key 'Nope'\n"),
               std::string::npos);
 }

@@ -230,8 +230,8 @@ TEST(Url, SaysWhyParsingFailed) {
     };
     for (const auto& [input, reason] : cases) {
         const auto result = Url::parse(input);
-        ASSERT_TRUE(std::holds_alternative<kelo::UrlError>(result)) << input;
-        EXPECT_EQ(std::get<kelo::UrlError>(result).reason, reason) << input;
+        ASSERT_TRUE(!result.ok()) << input;
+        EXPECT_EQ(result.error().message, reason) << input;
     }
 }
 

@@ -16,8 +16,8 @@ constexpr const char* kId = "org.example.test";
 std::unique_ptr<AppState> state_with(const std::string& window_extra, const std::string& top_extra = "") {
     auto state = std::make_unique<AppState>();
     auto parsed = parse_kelo_config(test::minimal_config(window_extra, top_extra));
-    EXPECT_TRUE(std::holds_alternative<KeloConfig>(parsed)) << std::get<ConfigError>(parsed).description;
-    state->config = std::get<KeloConfig>(parsed);
+    EXPECT_TRUE(parsed.ok()) << parsed.error().message;
+    state->config = parsed.value();
     state->manifest.identifier = kId;
     state->manifest.product_name = "Test";
     return state;
@@ -26,8 +26,8 @@ std::unique_ptr<AppState> state_with(const std::string& window_extra, const std:
 WindowPlan plan_for(const AppState& state, const std::string& label = "kelo",
                     std::optional<MonitorSize> monitor = std::nullopt) {
     auto plan = window_plan(state, {.start = state.first_window().url, .label = label}, monitor);
-    EXPECT_TRUE(std::holds_alternative<WindowPlan>(plan));
-    return std::get<WindowPlan>(plan);
+    EXPECT_TRUE(plan.ok());
+    return plan.value();
 }
 
 TEST(WindowPlan, SizeIsClampedToTheMonitor) {
@@ -87,13 +87,13 @@ TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
 
 TEST(WindowPlan, StartAddress) {
     test::TempHome home;
-    write_text_file(home.data(kId) / kLastUrlFile, "https://example.com/inbox\n");
+    ASSERT_TRUE(write_text_file(home.data(kId) / kLastUrlFile, "https://example.com/inbox\n").ok());
     EXPECT_EQ(plan_for(*state_with("")).start_url, "https://example.com/inbox");
     EXPECT_EQ(plan_for(*state_with(""), "kelo-1").start_url, "https://example.com/");
     EXPECT_EQ(plan_for(*state_with(R"(,"incognito":true)")).start_url, "https://example.com/");
     EXPECT_EQ(plan_for(*state_with(R"(,"restore_last_url":false)")).start_url, "https://example.com/");
 
-    write_text_file(home.data(kId) / kLastUrlFile, "file:///etc/passwd");
+    ASSERT_TRUE(write_text_file(home.data(kId) / kLastUrlFile, "file:///etc/passwd").ok());
     EXPECT_EQ(plan_for(*state_with("")).start_url, "https://example.com/");
 
     auto local = state_with("");
@@ -127,7 +127,7 @@ TEST(WindowPlan, SignInStartsBlankAndLoadsTheSiteItself) {
     EXPECT_FALSE(plan_for(*local).sign_in);
 
     // The restored address is the one signed in to.
-    write_text_file(home.data(kId) / kLastUrlFile, "https://[::1]:8443/inbox\n");
+    ASSERT_TRUE(write_text_file(home.data(kId) / kLastUrlFile, "https://[::1]:8443/inbox\n").ok());
     const auto restored = plan_for(*state_with("", R"(,"basic_auth":true)"));
     ASSERT_TRUE(restored.sign_in);
     EXPECT_EQ(restored.sign_in->host, "::1");
@@ -136,7 +136,7 @@ TEST(WindowPlan, SignInStartsBlankAndLoadsTheSiteItself) {
 
 TEST(WindowPlan, SavedTitleBarColorOnlyForTheTransparentMainWindow) {
     test::TempHome home;
-    write_text_file(home.data(kId) / kTitleBarColorFile, " 12 , 34 , 56 ");
+    ASSERT_TRUE(write_text_file(home.data(kId) / kTitleBarColorFile, " 12 , 34 , 56 ").ok());
     const auto transparent = state_with(R"(,"transparent_title_bar":true)");
     EXPECT_EQ(plan_for(*transparent).background, (Rgb{12, 34, 56}));
     EXPECT_EQ(plan_for(*transparent).title_bar, TitleBarStyle::Transparent);
@@ -176,9 +176,9 @@ TEST(OpenConfiguredWindow, Failures) {
     test::MemoryShell shell;
     auto state = state_with("");
     state->config.windows[0].url_type = "ftp";
-    EXPECT_EQ(open_configured_window(shell, *state, "kelo")->message, "url_type must be 'web' or 'local', got 'ftp'");
+    EXPECT_EQ(open_configured_window(shell, *state, "kelo").error().message, "url_type must be 'web' or 'local', got 'ftp'");
     state->config.windows.clear();
-    EXPECT_EQ(open_configured_window(shell, *state, "kelo")->message,
+    EXPECT_EQ(open_configured_window(shell, *state, "kelo").error().message,
               "kelo.json must define at least one window configuration");
     EXPECT_TRUE(shell.windows.empty());
 }
@@ -187,7 +187,7 @@ TEST(OpenConfiguredWindow, BuildsHidden) {
     test::TempHome home;
     test::MemoryShell shell;
     const auto state = state_with("");
-    EXPECT_FALSE(open_configured_window(shell, *state, "kelo"));
+    EXPECT_TRUE(open_configured_window(shell, *state, "kelo").ok());
     ASSERT_TRUE(shell.has_window("kelo"));
     EXPECT_FALSE(shell.windows["kelo"].visible);
 }

@@ -10,8 +10,8 @@ namespace {
 
 WindowConfig first_window(const std::string& extra) {
     const auto parsed = parse_kelo_config(test::minimal_config(extra));
-    EXPECT_TRUE(std::holds_alternative<KeloConfig>(parsed));
-    return std::get<KeloConfig>(parsed).windows.at(0);
+    EXPECT_TRUE(parsed.ok());
+    return parsed.value().windows.at(0);
 }
 
 TEST(WindowConfigJson, AllKeysInOrderWithDefaults) {
@@ -37,8 +37,8 @@ TEST(WindowConfigJson, ValuesRoundTrip) {
     EXPECT_NE(json.find(R"("zoom":0,"min_width":0.1,"min_height":1e+21,)"), std::string::npos) << json;
     // What we write, we read back the same.
     const auto reparsed = parse_kelo_config(test::config_with_windows(json));
-    ASSERT_TRUE(std::holds_alternative<KeloConfig>(reparsed)) << std::get<ConfigError>(reparsed).description;
-    EXPECT_EQ(window_config_json(std::get<KeloConfig>(reparsed).windows[0]), json);
+    ASSERT_TRUE(reparsed.ok()) << reparsed.error().message;
+    EXPECT_EQ(window_config_json(reparsed.value().windows[0]), json);
 }
 
 TEST(JsonWriter, Doubles) {

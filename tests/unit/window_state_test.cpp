@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window/session_files.h"
-#include "lib/window_state.h"
+#include "app/window/window_state_store.h"
 #include "temp_home.h"
 
 namespace kelo {
@@ -15,7 +15,7 @@ TEST(WindowStateStore, SavesAndRestoresOnlyFlaggedMembers) {
     {
         WindowStateStore store(file);
         store.update("kelo", current, WindowStateFlags::geometry());
-        ASSERT_EQ(store.save(), std::nullopt);
+        ASSERT_TRUE(store.save().ok());
     }
     WindowStateStore store(file);
     store.load();
@@ -38,7 +38,7 @@ TEST(WindowStateStore, DamagedFileIsAnEmptyStore) {
     test::TempHome home;
     const auto file = home.root() / "window-state.json";
     for (const char* text : {"{", "[]", R"({"kelo": 5})", R"({"kelo": {"width": "wide"}})"}) {
-        write_text_file(file, text);
+        ASSERT_TRUE(write_text_file(file, text).ok());
         WindowStateStore store(file);
         store.load();
         EXPECT_FALSE(store.restorable("kelo", WindowStateFlags::geometry()).width) << text;

@@ -2,18 +2,18 @@
 
 namespace kelo {
 
-std::string config_failure_line(const ConfigError& error) {
-    return "Failed to parse kelo config: " + error.description;
+std::string config_failure_line(const Error& error) {
+    return "Failed to parse kelo config: " + error.message;
 }
 
-std::string manifest_failure_line(const ConfigError& error) {
-    return "Failed to parse the application manifest: " + error.description;
+std::string manifest_failure_line(const Error& error) {
+    return "Failed to parse the application manifest: " + error.message;
 }
 
 std::optional<std::string> check_kelo_config(std::string_view text) {
     const auto parsed = parse_kelo_config(text);
-    if (const auto* error = std::get_if<ConfigError>(&parsed)) return config_failure_line(*error);
-    if (std::get<KeloConfig>(parsed).windows.empty()) return std::string(kNoWindowMessage);
+    if (!parsed.ok()) return config_failure_line(parsed.error());
+    if (parsed.value().windows.empty()) return std::string(kNoWindowMessage);
     return std::nullopt;
 }
 

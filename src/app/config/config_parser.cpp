@@ -262,7 +262,7 @@ void read_value(JsonReader& reader, ManifestDocument& out) {
 #undef KELO_FIELD
 
 template <class Document>
-std::variant<Document, ConfigError> parse_document(std::string_view text) {
+Result<Document> parse_document(std::string_view text) {
     try {
         JsonReader reader(text);
         Document document;
@@ -270,20 +270,20 @@ std::variant<Document, ConfigError> parse_document(std::string_view text) {
         reader.finish();
         return document;
     } catch (const JsonError& error) {
-        return ConfigError{error.what()};
+        return Error{error.what()};
     }
 }
 
 }  // namespace
 
-std::variant<KeloConfig, ConfigError> parse_kelo_config(std::string_view text) {
+Result<KeloConfig> parse_kelo_config(std::string_view text) {
     return parse_document<KeloConfig>(text);
 }
 
-std::variant<Manifest, ConfigError> parse_manifest(std::string_view text) {
+Result<Manifest> parse_manifest(std::string_view text) {
     auto parsed = parse_document<ManifestDocument>(text);
-    if (auto* error = std::get_if<ConfigError>(&parsed)) return *error;
-    auto& document = std::get<ManifestDocument>(parsed);
+    if (!parsed.ok()) return parsed.error();
+    auto& document = parsed.value();
     return Manifest{
         .product_name = std::move(document.productName),
         .identifier = std::move(document.identifier),

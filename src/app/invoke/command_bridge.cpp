@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "app/invoke/arguments.h"
-#include "app/invoke/shell_download_window.h"
-#include "app/invoke/webview_navigation.h"
+#include "app/invoke/desktop_download_window.h"
+#include "app/invoke/web_view_navigation.h"
+#include "app/window/quit.h"
 #include "app/window/session_state.h"
-#include "lib/quit.h"
 #include "util/log.h"
 #include "util/url/url.h"
 
@@ -19,17 +19,21 @@ using nlohmann::json;
 
 template <class T>
 const Error* failed(const Result<T>& result) {
-    return std::get_if<Error>(&result);
+    return result.ok() ? nullptr : &result.error();
 }
 
+using WindowOperation = void (*)(const Desktop&, const std::string& label);
+
 // The window object's operations that take nothing and answer null.
-constexpr std::pair<std::string_view, void (Shell::*)(const std::string&)> kWindowOperations[] = {
-    {"window:close", &Shell::request_close},
-    {"window:start_dragging", &Shell::start_dragging},
-    {"window:toggle_maximize", &Shell::toggle_maximize},
-    {"window:maximize", &Shell::maximize},
-    {"window:minimize", &Shell::minimize},
-    {"webview:print", &Shell::print},
+constexpr std::pair<std::string_view, WindowOperation> kWindowOperations[] = {
+    {"window:close", [](const Desktop& desktop, const std::string& label) { desktop.windows.request_close(label); }},
+    {"window:start_dragging",
+     [](const Desktop& desktop, const std::string& label) { desktop.windows.start_dragging(label); }},
+    {"window:toggle_maximize",
+     [](const Desktop& desktop, const std::string& label) { desktop.windows.toggle_maximize(label); }},
+    {"window:maximize", [](const Desktop& desktop, const std::string& label) { desktop.windows.maximize(label); }},
+    {"window:minimize", [](const Desktop& desktop, const std::string& label) { desktop.windows.minimize(label); }},
+    {"webview:print", [](const Desktop& desktop, const std::string& label) { desktop.web_views.print(label); }},
 };
 
 bool opens_outside(const std::string& address) {
@@ -41,12 +45,28 @@ bool opens_outside(const std::string& address) {
 
 }  // namespace
 
-CommandBridge::CommandBridge(Shell& shell, AppState& state, PermissionList& permissions)
-    : shell_(shell), state_(state), permissions_(permissions) {}
+CommandBridge::CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions)
+    : desktop_(desktop), state_(state), permissions_(permissions) {}
+
+void CommandBridge::receive(std::string_view message, std::function<void(const std::string&)> answer) {
+    const json call = json::parse(message, nullptr, false);
+    const auto token = call.is_object() ? call.find("window") : call.end();
+    std::optional<BridgeCaller> caller;
+    if (token != call.end() && token->is_string()) caller = desktop_.windows.bridge_caller(token->get<std::string>());
+    const std::string label = caller ? caller->label : "";
+    const std::string page = caller ? caller->page_url : "";
+    handle_call(label, page, call, [answer = std::move(answer)](Result<json> result) {
+        answer((result.ok() ? json{{"value", result.value()}} : json{{"error", result.error().message}}).dump());
+    });
+}
 
 void CommandBridge::handle(const std::string& label, const std::string& page_url, std::string_view message,
                            Reply reply) {
-    const json call = json::parse(message, nullptr, false);
+    handle_call(label, page_url, json::parse(message, nullptr, false), std::move(reply));
+}
+
+void CommandBridge::handle_call(const std::string& label, const std::string& page_url, const json& call,
+                                Reply reply) {
     if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
         reply(Error{"The bridge message is not a command call"});
         return;
@@ -61,14 +81,14 @@ void CommandBridge::handle(const std::string& label, const std::string& page_url
 }
 
 void CommandBridge::show_badge(const DockBadge::Text& text) {
-    shell_.post([this, text] { shell_.set_badge(text); });
+    desktop_.loop.post([this, text] { desktop_.services.set_badge(text); });
 }
 
 void CommandBridge::dispatch(const std::string& command, const json& object, const std::string& label,
                              Reply& reply) {
     for (const auto& [name, operation] : kWindowOperations) {
         if (name != command) continue;
-        (shell_.*operation)(label);
+        operation(desktop_, label);
         return reply(json(nullptr));
     }
     const Arguments args(command, object);
@@ -76,7 +96,7 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
     if (command == "send_notification") {
         const auto params = args.record("params", {"id", "title", "body", "icon"}, {}, {"silent"});
         if (const auto* error = failed(params)) return reply(*error);
-        const json& record = std::get<json>(params);
+        const json& record = params.value();
         const auto member = [&](const char* name) { return record.at(name).get<std::string>(); };
         const NotificationParams notification{
             .id = member("id"), .title = member("title"), .body = member("body"), .icon = member("icon")};
@@ -85,7 +105,7 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
     if (command == "close_notification") {
         const auto id = args.text("id");
         if (const auto* error = failed(id)) return reply(*error);
-        return notifications_.close(label, std::get<std::string>(id), std::move(reply));
+        return notifications_.close(label, id.value(), std::move(reply));
     }
     if (command == "increment_dock_badge") {
         show_badge(badge_.increment());
@@ -93,37 +113,38 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
     } else if (command == "set_dock_badge") {
         const auto count = args.optional_integer("count");
         if (const auto* error = failed(count)) return reply(*error);
-        show_badge(badge_.set(std::get<std::optional<std::int64_t>>(count)));
+        show_badge(badge_.set(count.value()));
         reply(json(nullptr));
     } else if (command == "set_dock_badge_label") {
         const auto text = args.optional_text("label");
         if (const auto* error = failed(text)) return reply(*error);
-        const auto shown = badge_.set_label(std::get<std::optional<std::string>>(text));
+        const auto shown = badge_.set_label(text.value());
         if (const auto* error = failed(shown)) return reply(*error);
-        show_badge(std::get<DockBadge::Text>(shown));
+        show_badge(shown.value());
         reply(json(nullptr));
     } else if (command == "clear_dock_badge") {
         show_badge(badge_.clear());
         reply(json(nullptr));
     } else if (command == "update_theme_mode") {
         // A task: even its argument errors answer later.
-        shell_.post([this, object, reply = std::move(reply)] {
+        desktop_.loop.post([this, object, reply = std::move(reply)] {
             const auto mode = Arguments("update_theme_mode", object).text("mode");
             if (const auto* error = failed(mode)) return reply(*error);
-            const bool dark = std::get<std::string>(mode) == "dark";
-            for (const std::string& window : shell_.window_labels()) shell_.set_dark(window, dark);
+            const bool dark = mode.value() == "dark";
+            for (const std::string& window : desktop_.windows.window_labels()) desktop_.windows.set_dark(window, dark);
             reply(json(nullptr));
         });
     } else if (command == "set_zoom") {
         const auto percent = args.number("percent");
         if (const auto* error = failed(percent)) return reply(*error);
-        const double factor = std::clamp(std::get<double>(percent) / 100.0, 0.3, 2.0);
-        if (auto error = shell_.set_zoom(label, factor)) return reply(Error{"Failed to set zoom: " + error->message});
+        const double factor = std::clamp(percent.value() / 100.0, 0.3, 2.0);
+        if (auto zoomed = desktop_.web_views.set_zoom(label, factor); !zoomed.ok())
+            return reply(Error{"Failed to set zoom: " + zoomed.error().message});
         reply(json(nullptr));
     } else if (command == "webview_navigate") {
         const auto action = args.text("action");
         if (const auto* error = failed(action)) return reply(*error);
-        navigate(label, std::get<std::string>(action), reply);
+        navigate(label, action.value(), reply);
     } else if (command == "set_title_bar_color") {
         const auto red = args.byte("red");
         if (const auto* error = failed(red)) return reply(*error);
@@ -131,41 +152,42 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
         if (const auto* error = failed(green)) return reply(*error);
         const auto blue = args.byte("blue");
         if (const auto* error = failed(blue)) return reply(*error);
-        const Rgb color{std::get<std::uint8_t>(red), std::get<std::uint8_t>(green), std::get<std::uint8_t>(blue)};
-        if (auto error = shell_.set_background_color(label, color))
-            return reply(Error{"Failed to set the title bar color: " + error->message});
+        const Rgb color{red.value(), green.value(), blue.value()};
+        if (auto painted = desktop_.windows.set_background_color(label, color); !painted.ok())
+            return reply(Error{"Failed to set the title bar color: " + painted.error().message});
         remember_title_bar_color(state_.manifest, label, color);
         reply(json(nullptr));
     } else if (command == "quit_app") {
-        quit_saving_window_state(shell_, !state_.config.windows.empty() && state_.first_window().fullscreen);
+        quit_saving_window_state(desktop_.windows, desktop_.loop,
+                                 !state_.config.windows.empty() && state_.first_window().fullscreen);
         reply(json(nullptr));
     } else if (command == "reveal_download") {
         const auto file = state_.last_download.get();
         if (!file) return reply(Error{"No finished download to show"});
-        shell_.reveal_file(*file, [reply = std::move(reply)](Status outcome) {
-            outcome ? reply(*outcome) : reply(json(nullptr));
+        desktop_.services.reveal_file(*file, [reply = std::move(reply)](Status outcome) {
+            outcome.ok() ? reply(json(nullptr)) : reply(outcome.error());
         });
     } else if (command == "shell:open") {
         const auto url = args.text("url");
         if (const auto* error = failed(url)) return reply(*error);
-        const std::string& address = std::get<std::string>(url);
+        const std::string& address = url.value();
         // Anything else could start a local program or open a local file.
         if (!opens_outside(address)) return reply(Error{"Only http, https, mailto and tel addresses can be opened"});
-        if (auto error = shell_.open_external(address)) return reply(*error);
+        if (auto opened = desktop_.services.open_external(address); !opened.ok()) return reply(opened.error());
         reply(json(nullptr));
     } else if (command == "window:set_fullscreen") {
         const auto value = args.flag("value");
         if (const auto* error = failed(value)) return reply(*error);
-        shell_.set_fullscreen(label, std::get<bool>(value));
+        desktop_.windows.set_fullscreen(label, value.value());
         reply(json(nullptr));
     } else if (command == "window:is_fullscreen") {
-        reply(json(shell_.is_fullscreen(label).value_or(false)));
+        reply(json(desktop_.windows.is_fullscreen(label).value_or(false)));
     } else if (command == "window:theme") {
-        reply(json(shell_.is_dark(label).value_or(false) ? "dark" : "light"));
+        reply(json(desktop_.windows.is_dark(label).value_or(false) ? "dark" : "light"));
     } else if (command == "window:set_resizable") {
         const auto value = args.flag("value");
         if (const auto* error = failed(value)) return reply(*error);
-        shell_.set_resizable(label, std::get<bool>(value));
+        desktop_.windows.set_resizable(label, value.value());
         reply(json(nullptr));
     } else {
         reply(Error{"Command " + command + " not found"});
@@ -176,12 +198,12 @@ void CommandBridge::start_download(const std::string& label, const json& object,
     // A task of its own: even its argument errors answer later, and the transfer never holds up the main thread.
     std::thread([this, label, object, reply = std::move(reply)] {
         const auto answer = [this, &reply](Result<json> result) {
-            shell_.post([reply, result = std::move(result)] { reply(result); });
+            desktop_.loop.post([reply, result = std::move(result)] { reply(result); });
         };
         const auto params = Arguments("download_file", object)
                                 .record("params", {"url", "filename"}, {"language", "user_agent", "page_url"});
         if (const auto* error = failed(params)) return answer(*error);
-        const json& record = std::get<json>(params);
+        const json& record = params.value();
         const auto optional = [&record](const char* member) -> std::optional<std::string> {
             const auto found = record.find(member);
             return found != record.end() && found->is_string() ? std::optional(found->get<std::string>()) : std::nullopt;
@@ -191,17 +213,17 @@ void CommandBridge::start_download(const std::string& label, const json& object,
                                          .language = optional("language"),
                                          .user_agent = optional("user_agent"),
                                          .page_url = optional("page_url")};
-        ShellDownloadWindow window(shell_, label);
-        if (auto error = download_file(window, state_.last_download, state_.config.download_dir, request))
-            return answer(*error);
+        DesktopDownloadWindow window(desktop_, label);
+        if (auto done = download_file(window, state_.last_download, state_.config.download_dir, request); !done.ok())
+            return answer(done.error());
         answer(json(nullptr));
     }).detach();
 }
 
 void CommandBridge::navigate(const std::string& label, const std::string& action, Reply& reply) {
-    if (action == "reload") navigate_webview(shell_, label, WebviewNavigation::reload);
-    else if (action == "back") navigate_webview(shell_, label, WebviewNavigation::back);
-    else if (action == "forward") navigate_webview(shell_, label, WebviewNavigation::forward);
+    if (action == "reload") navigate_web_view(desktop_.web_views, label, WebViewNavigation::reload);
+    else if (action == "back") navigate_web_view(desktop_.web_views, label, WebViewNavigation::back);
+    else if (action == "forward") navigate_web_view(desktop_.web_views, label, WebViewNavigation::forward);
     else return reply(Error{"Unknown webview_navigate action '" + action + "' (expected reload|back|forward)"});
     reply(json(nullptr));
 }

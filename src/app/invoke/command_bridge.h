@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_state.h"
+#include "app/desktop/desktop.h"
 #include "app/invoke/dock_badge.h"
 #include "app/invoke/permissions.h"
 #include "app/notification/notifications.h"
-#include "lib/app_state.h"
-#include "lib/shell.h"
 #include "util/error.h"
 
 namespace kelo {
@@ -20,8 +20,12 @@ using Reply = std::function<void(Result<nlohmann::json>)>;
 // The native side of the bridge: checks who calls, builds the arguments, runs the command.
 class CommandBridge {
 public:
-    CommandBridge(Shell& shell, AppState& state, PermissionList& permissions);
+    CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions);
 
+    // A message as a page's top document sends it: {"window": token, "command": name, "args": {...}}
+    // as JSON text. The caller is the window that gave its document `token`. `answer` takes the reply
+    // as JSON text: {"value": ...} or {"error": "..."}.
+    void receive(std::string_view message, std::function<void(const std::string&)> answer);
     // A call from the top document of the web view `label`, whose committed address is
     // `page_url`; `message` is {"command": name, "args": {...}} as JSON text.
     void handle(const std::string& label, const std::string& page_url, std::string_view message, Reply reply);
@@ -29,16 +33,17 @@ public:
     Notifications& notifications() { return notifications_; }
 
 private:
+    void handle_call(const std::string& label, const std::string& page_url, const nlohmann::json& call, Reply reply);
     void dispatch(const std::string& command, const nlohmann::json& args, const std::string& label, Reply& reply);
     void show_badge(const DockBadge::Text& text);
     void start_download(const std::string& label, const nlohmann::json& object, Reply reply);
     void navigate(const std::string& label, const std::string& action, Reply& reply);
 
-    Shell& shell_;
+    const Desktop desktop_;
     AppState& state_;
     PermissionList& permissions_;
     DockBadge badge_;
-    Notifications notifications_{shell_};
+    Notifications notifications_{desktop_};
 };
 
 }  // namespace kelo

@@ -51,11 +51,11 @@ public:
         if (is_redirect(head.status) && head.location) return false;
         if (head.status < 200 || head.status > 299) return false;
         auto created = create_download_file(target_, candidate_);
-        if (const auto* error = std::get_if<Error>(&created)) {
-            create_error_ = *error;
+        if (!created.ok()) {
+            create_error_ = created.error();
             return false;
         }
-        fd_ = std::get<int>(created);
+        fd_ = created.value();
         return true;
     }
 
@@ -76,7 +76,7 @@ public:
     Status finish() {
         const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) return Error{std::string("Failed to finish writing file: ") + std::strerror(errno)};
-        return std::nullopt;
+        return {};
     }
 
     void discard() {
@@ -112,12 +112,10 @@ std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const U
         const std::int64_t now = unix_now();
         if (now < 0) return std::nullopt;
         auto all = window.all_cookies();
-        const auto* cookies = std::get_if<std::vector<Cookie>>(&all);
-        return cookies ? cookie_header_value(cookies_for_ip_url(*cookies, url, now)) : std::nullopt;
+        return all.ok() ? cookie_header_value(cookies_for_ip_url(all.value(), url, now)) : std::nullopt;
     }
     auto found = window.cookies_for_url(url.href());
-    const auto* cookies = std::get_if<std::vector<Cookie>>(&found);
-    return cookies ? cookie_header_value(*cookies) : std::nullopt;
+    return found.ok() ? cookie_header_value(found.value()) : std::nullopt;
 }
 
 Status download_file(DownloadWindow& window, LastDownload& last_download, const std::string& download_dir,
@@ -133,17 +131,17 @@ Status download_file(DownloadWindow& window, LastDownload& last_download, const 
 
     toast(DownloadMessage::Start);
     auto directory = get_download_dir(download_dir);
-    if (auto* error = std::get_if<Error>(&directory)) return fail(DownloadMessage::CannotSave, *error);
-    const fs::path target = std::get<fs::path>(directory) / sanitize_download_filename(params.filename);
+    if (!directory.ok()) return fail(DownloadMessage::CannotSave, directory.error());
+    const fs::path target = directory.value() / sanitize_download_filename(params.filename);
     if (!is_valid_utf8(target.native())) return Error{"Invalid output path"};
 
     auto parsed = Url::parse(params.url);
-    if (const auto* error = std::get_if<UrlError>(&parsed)) return Error{"Invalid URL: " + error->reason};
-    Url current = std::get<Url>(parsed);
+    if (!parsed.ok()) return Error{"Invalid URL: " + parsed.error().message};
+    Url current = parsed.value();
     std::optional<std::string> referer_source = trusted_page_url(params.page_url, window.current_url());
 
     auto client = DownloadClient::shared();
-    if (const auto* error = std::get_if<Error>(&client)) return fail(DownloadMessage::Failed, *error);
+    if (!client.ok()) return fail(DownloadMessage::Failed, client.error());
 
     for (int redirects = 0;; ++redirects) {
         if (current.scheme() != "http" && current.scheme() != "https")
@@ -155,7 +153,7 @@ Status download_file(DownloadWindow& window, LastDownload& last_download, const 
             if (name == "Referer") referer_source = value;
 
         FileReader reader(target);
-        const Transfer transfer = std::get<DownloadClient*>(client)->get(current, headers, reader);
+        const Transfer transfer = client.value()->get(current, headers, reader);
         if (transfer.end == Transfer::End::Failed && !transfer.head_read)
             return fail(DownloadMessage::Failed, Error{transfer.error});
 
@@ -167,9 +165,9 @@ Status download_file(DownloadWindow& window, LastDownload& last_download, const 
                 return fail(DownloadMessage::Failed,
                             Error{"Invalid download redirect: the Location header is not visible ASCII"});
             auto next = Url::parse(*head.location, &current);
-            if (const auto* error = std::get_if<UrlError>(&next))
-                return fail(DownloadMessage::Failed, Error{"Invalid download redirect: " + error->reason});
-            current = std::get<Url>(next);
+            if (!next.ok())
+                return fail(DownloadMessage::Failed, Error{"Invalid download redirect: " + next.error().message});
+            current = next.value();
             continue;
         }
         if (head.status < 200 || head.status > 299) {
@@ -186,17 +184,17 @@ Status download_file(DownloadWindow& window, LastDownload& last_download, const 
             local = true;
         } else if (transfer.end == Transfer::End::Failed) {
             stream_error = Error{"Failed to get chunk: " + transfer.error};
-        } else if (auto error = reader.finish()) {
-            stream_error = *error;
+        } else if (auto finished = reader.finish(); !finished.ok()) {
+            stream_error = finished.error();
             local = true;
         }
         if (stream_error) {
             reader.discard();
             if (local) toast(DownloadMessage::CannotSave);
-            return stream_error;
+            return *stream_error;
         }
         show_download_finished(page, last_download, reader.file(), params.language);
-        return std::nullopt;
+        return {};
     }
 }
 

@@ -143,8 +143,8 @@ Result<std::vector<std::string>> configured_origin_patterns(const KeloConfig& co
     for (const WindowConfig& entry : config.windows) {
         if (entry.url_type != "web") continue;
         auto parsed = Url::parse(entry.url);
-        if (auto* error = std::get_if<UrlError>(&parsed)) return Error{error->reason};
-        const Url& url = std::get<Url>(parsed);
+        if (!parsed.ok()) return parsed.error();
+        const Url& url = parsed.value();
         if (url.hostname().empty()) return Error{"Remote IPC requires a hostname"};
         const std::string host = url.hostname();
         if ((url.scheme() != "http" && url.scheme() != "https") || host.find_first_of("*?(){}\\") != std::string::npos)
@@ -153,8 +153,7 @@ Result<std::vector<std::string>> configured_origin_patterns(const KeloConfig& co
         for (const char c : host) escaped += c == ':' ? std::string("\\:") : std::string(1, c);
         const std::string port = url.port_number() ? ":" + std::to_string(*url.port_number()) : "";
         std::string pattern = url.scheme() + "://" + escaped + port + "/*";
-        if (auto checked = OriginPattern::parse(pattern); std::holds_alternative<Error>(checked))
-            return std::get<Error>(checked);
+        if (auto checked = OriginPattern::parse(pattern); !checked.ok()) return checked.error();
         if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end()) patterns.push_back(pattern);
     }
     return patterns;
@@ -162,16 +161,16 @@ Result<std::vector<std::string>> configured_origin_patterns(const KeloConfig& co
 
 Status grant_configured_origins(PermissionList& permissions, const KeloConfig& config) {
     auto patterns = configured_origin_patterns(config);
-    if (auto* error = std::get_if<Error>(&patterns)) return *error;
-    const auto& texts = std::get<std::vector<std::string>>(patterns);
-    if (texts.empty()) return std::nullopt;
+    if (!patterns.ok()) return patterns.status();
+    const auto& texts = patterns.value();
+    if (texts.empty()) return {};
     auto capability = parse_capability(capability_document());
-    if (auto* error = std::get_if<Error>(&capability)) return *error;
-    Grant grant{.capability = std::get<Capability>(capability), .own_content = false};
+    if (!capability.ok()) return capability.status();
+    Grant grant{.capability = capability.value(), .own_content = false};
     grant.capability.identifier = "kelo-configured-origins";
-    for (const std::string& text : texts) grant.origins.push_back(std::get<OriginPattern>(OriginPattern::parse(text)));
+    for (const std::string& text : texts) grant.origins.push_back(OriginPattern::parse(text).value());
     permissions.add(std::move(grant));
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace kelo

@@ -10,7 +10,7 @@ Status validate_notification_id(std::string_view id) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     };
     if (!std::all_of(id.begin(), id.end(), allowed)) return Error{"Notification id must be alphanumeric, '-' or '_'"};
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace kelo

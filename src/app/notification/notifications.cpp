@@ -4,6 +4,7 @@
 
 #include "app/notification/notification_id.h"
 #include "util/log.h"
+#include "util/page_call.h"
 
 namespace kelo {
 
@@ -21,33 +22,32 @@ void Notifications::install() {
         .clicked = [this](std::uint32_t number) { clicked(number); },
         .closed = [this](std::uint32_t number) { forget(number); },
     };
-    shell_.connect_notifications(std::move(events), [this](bool clicks) {
+    desktop_.services.connect_notifications(std::move(events), [this](bool clicks) {
         if (clicks) native_ready_.store(true, std::memory_order_release);
     });
 }
 
 void Notifications::send(const std::string& label, const NotificationParams& params, Answer answer) {
-    if (auto error = validate_notification_id(params.id)) return answer(*error);
+    if (auto valid = validate_notification_id(params.id); !valid.ok()) return answer(valid.error());
     if (!clicks_reported()) {
         // A plain notification: nothing to route back, so nothing to remember.
         DesktopNotification plain{.title = params.title, .body = params.body, .icon = params.icon};
-        shell_.post([this, plain = std::move(plain), answer = std::move(answer)] {
-            shell_.show_notification(plain, [answer](Result<std::uint32_t> shown) {
-                if (const auto* error = std::get_if<Error>(&shown))
-                    return answer(Error{"Failed to show notification: " + error->message});
+        desktop_.loop.post([this, plain = std::move(plain), answer = std::move(answer)] {
+            desktop_.services.show_notification(plain, [answer](Result<std::uint32_t> shown) {
+                if (!shown.ok()) return answer(Error{"Failed to show notification: " + shown.error().message});
                 answer(outcome(false, false));
             });
         });
         return;
     }
     if (!recent_.admit(params.title, params.body, label)) return answer(outcome(false, true));
-    shell_.post([this, identifier = label + "|" + params.id, params] { deliver(identifier, params); });
+    desktop_.loop.post([this, identifier = label + "|" + params.id, params] { deliver(identifier, params); });
     answer(outcome(true, false));
 }
 
 void Notifications::close(const std::string& label, const std::string& id, Answer answer) {
-    if (auto error = validate_notification_id(id)) return answer(*error);
-    shell_.post([this, identifier = label + "|" + id] { withdraw(identifier); });
+    if (auto valid = validate_notification_id(id); !valid.ok()) return answer(valid.error());
+    desktop_.loop.post([this, identifier = label + "|" + id] { withdraw(identifier); });
     answer(nlohmann::json(nullptr));
 }
 
@@ -56,15 +56,15 @@ void Notifications::deliver(const std::string& identifier, const NotificationPar
     ++delivery.waiting;
     const int withdrawals = delivery.withdrawals;
     const DesktopNotification notification{.title = params.title, .body = params.body, .clickable = true};
-    shell_.show_notification(notification, [this, identifier, withdrawals](Result<std::uint32_t> shown) {
+    desktop_.services.show_notification(notification, [this, identifier, withdrawals](Result<std::uint32_t> shown) {
         Delivery& delivery = deliveries_[identifier];
         --delivery.waiting;
-        if (const auto* error = std::get_if<Error>(&shown)) {
+        if (!shown.ok()) {
             // The page already has its answer.
-            log_line("Failed to show notification: " + error->message);
-        } else if (const std::uint32_t number = std::get<std::uint32_t>(shown); delivery.withdrawals != withdrawals) {
+            log_line("Failed to show notification: " + shown.error().message);
+        } else if (const std::uint32_t number = shown.value(); delivery.withdrawals != withdrawals) {
             // The page closed it while the server was still showing it.
-            shell_.withdraw_notification(number);
+            desktop_.services.withdraw_notification(number);
         } else {
             forget(number);  // a server that restarted may hand out a number again
             deliveries_[identifier].numbers.push_back(number);
@@ -81,7 +81,7 @@ void Notifications::withdraw(const std::string& identifier) {
     const std::vector<std::uint32_t> numbers = std::exchange(found->second.numbers, {});
     for (const std::uint32_t number : numbers) identifiers_.erase(number);
     drop_if_done(identifier);
-    for (const std::uint32_t number : numbers) shell_.withdraw_notification(number);
+    for (const std::uint32_t number : numbers) desktop_.services.withdraw_notification(number);
 }
 
 void Notifications::clicked(std::uint32_t number) {
@@ -89,18 +89,17 @@ void Notifications::clicked(std::uint32_t number) {
     if (found == identifiers_.end()) return;  // another app's, or already withdrawn
     const std::string identifier = found->second;
     forget(number);
-    shell_.withdraw_notification(number);
+    desktop_.services.withdraw_notification(number);
 
     const auto bar = identifier.rfind('|');
     if (bar == std::string::npos) return;
     const std::string label = identifier.substr(0, bar);
     const std::string id = identifier.substr(bar + 1);
-    if (validate_notification_id(id) || !shell_.has_window(label)) return;
-    shell_.unminimize(label);
-    shell_.show(label);
-    shell_.focus(label);
-    // The id's characters need no escaping inside single quotes.
-    shell_.evaluate_script(label, "window.__keloNotificationClick && window.__keloNotificationClick('" + id + "')");
+    if (!validate_notification_id(id).ok() || !desktop_.windows.has_window(label)) return;
+    desktop_.windows.unminimize(label);
+    desktop_.windows.show(label);
+    desktop_.windows.focus(label);
+    (void)desktop_.web_views.evaluate_script(label, page_call("window.__keloNotificationClick?.", {id}));
 }
 
 void Notifications::forget(std::uint32_t number) {

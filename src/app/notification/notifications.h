@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/notification/recent_notifications.h"
-#include "lib/shell.h"
+#include "app/desktop/desktop.h"
 #include "util/error.h"
 
 namespace kelo {
@@ -30,8 +30,8 @@ class Notifications {
 public:
     using Answer = std::function<void(Result<nlohmann::json>)>;
 
-    explicit Notifications(Shell& shell, RecentNotifications::Clock clock = std::chrono::steady_clock::now)
-        : shell_(shell), recent_(std::move(clock)) {}
+    explicit Notifications(Desktop desktop, RecentNotifications::Clock clock = std::chrono::steady_clock::now)
+        : desktop_(desktop), recent_(std::move(clock)) {}
 
     // Once, at setup, on the main thread.
     void install();
@@ -55,7 +55,7 @@ private:
     void forget(std::uint32_t number);
     void drop_if_done(const std::string& identifier);
 
-    Shell& shell_;
+    const Desktop desktop_;
     std::atomic<bool> native_ready_{false};
     RecentNotifications recent_;
     std::map<std::string, Delivery> deliveries_;

@@ -12,5 +12,7 @@ std::string_view page_module(int number);
 std::string_view bridge_shim();
 std::string_view bridge_relay();
 inline constexpr const char* kBridgeWorld = "kelo";
+// The name the relay posts to: window.webkit.messageHandlers.kelo.
+inline constexpr const char* kBridgeHandler = "kelo";
 
 }  // namespace kelo

@@ -58,7 +58,7 @@ Status write_text_file(const std::filesystem::path& file, std::string_view text)
     if (!out) return Error{std::strerror(errno)};
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out.flush()) return Error{std::strerror(errno)};
-    return std::nullopt;
+    return {};
 }
 
 std::optional<std::string> restorable_url(std::string_view saved_text) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/window_plan.h"
+#include "app/desktop/window_plan.h"
 #include "util/error.h"
 
 namespace kelo {

@@ -2,62 +2,61 @@
 
 #include "app/window/app_folders.h"
 #include "app/window/session_files.h"
-#include "app/window/window_builder.h"
+#include "app/window/window_labels.h"
 #include "util/log.h"
 
 namespace kelo {
 
 std::optional<std::string> read_last_url(const Manifest& manifest) {
     auto folder = app_data_folder(manifest);
-    if (auto* error = std::get_if<Error>(&folder)) {
-        log_line("Could not locate the last URL: " + error->message);
+    if (!folder.ok()) {
+        log_line("Could not locate the last URL: " + folder.error().message);
         return std::nullopt;
     }
-    auto text = read_text_file(std::get<std::filesystem::path>(folder) / kLastUrlFile);
-    if (auto* error = std::get_if<Error>(&text)) {
-        log_line("Could not read the last URL: " + error->message);
+    auto text = read_text_file(folder.value() / kLastUrlFile);
+    if (!text.ok()) {
+        log_line("Could not read the last URL: " + text.error().message);
         return std::nullopt;
     }
-    const auto& saved = std::get<std::optional<std::string>>(text);
+    const auto& saved = text.value();
     return saved ? restorable_url(*saved) : std::nullopt;
 }
 
-void save_last_url(const Shell& shell, const Manifest& manifest) {
-    if (!shell.has_window(kMainLabel)) return;
+void save_last_url(const Desktop& desktop, const Manifest& manifest) {
+    if (!desktop.windows.has_window(kMainLabel)) return;
     auto folder = app_data_folder(manifest);
-    if (auto* error = std::get_if<Error>(&folder)) {
-        log_line("Could not save the last URL: " + error->message);
+    if (!folder.ok()) {
+        log_line("Could not save the last URL: " + folder.error().message);
         return;
     }
-    auto url = shell.current_url(kMainLabel);
-    if (auto* error = std::get_if<Error>(&url)) {
-        log_line("Could not save the last URL: " + error->message);
+    auto url = desktop.web_views.current_url(kMainLabel);
+    if (!url.ok()) {
+        log_line("Could not save the last URL: " + url.error().message);
         return;
     }
-    const std::string& address = std::get<std::string>(url);
+    const std::string& address = url.value();
     if (!restorable_url(address)) return;  // only what a restart would reopen; the file keeps the last one
-    if (auto error = write_text_file(std::get<std::filesystem::path>(folder) / kLastUrlFile, address))
-        log_line("Could not save the last URL: " + error->message);
+    if (auto written = write_text_file(folder.value() / kLastUrlFile, address); !written.ok())
+        log_line("Could not save the last URL: " + written.error().message);
 }
 
 std::optional<Rgb> read_title_bar_color(const Manifest& manifest) {
     auto folder = app_data_folder(manifest);
-    if (!std::holds_alternative<std::filesystem::path>(folder)) return std::nullopt;
-    auto text = read_text_file(std::get<std::filesystem::path>(folder) / kTitleBarColorFile);
-    const auto* saved = std::get_if<std::optional<std::string>>(&text);
-    return saved && *saved ? parse_title_bar_color(**saved) : std::nullopt;
+    if (!folder.ok()) return std::nullopt;
+    auto text = read_text_file(folder.value() / kTitleBarColorFile);
+    return text.ok() && text.value() ? parse_title_bar_color(*text.value()) : std::nullopt;
 }
 
 void remember_title_bar_color(const Manifest& manifest, const std::string& label, const Rgb& color) {
     if (label != kMainLabel) return;
     auto folder = app_data_folder(manifest);
-    if (auto* error = std::get_if<Error>(&folder)) {
-        log_line("Could not remember the title bar color: " + error->message);
+    if (!folder.ok()) {
+        log_line("Could not remember the title bar color: " + folder.error().message);
         return;
     }
-    const auto file = std::get<std::filesystem::path>(folder) / kTitleBarColorFile;
-    if (auto error = write_text_file(file, format_title_bar_color(color)))
-        log_line("Could not remember the title bar color: " + error->message);
+    const auto file = folder.value() / kTitleBarColorFile;
+    if (auto written = write_text_file(file, format_title_bar_color(color)); !written.ok())
+        log_line("Could not remember the title bar color: " + written.error().message);
 }
 
 }  // namespace kelo

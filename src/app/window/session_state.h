@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/config/manifest.h"
-#include "lib/shell.h"
-#include "lib/window_plan.h"
+#include "app/desktop/desktop.h"
+#include "app/desktop/window_plan.h"
 
 namespace kelo {
 
@@ -14,7 +14,7 @@ namespace kelo {
 // The address to reopen, if a usable one was saved; problems are printed, not returned.
 std::optional<std::string> read_last_url(const Manifest& manifest);
 // Saves the main window's address when it is an http or https one.
-void save_last_url(const Shell& shell, const Manifest& manifest);
+void save_last_url(const Desktop& desktop, const Manifest& manifest);
 
 // The title-bar colour the page last chose, if one was saved and is well formed.
 std::optional<Rgb> read_title_bar_color(const Manifest& manifest);

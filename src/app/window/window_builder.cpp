@@ -7,6 +7,7 @@
 #include "app/window/app_folders.h"
 #include "app/window/page_modules.h"
 #include "app/window/session_state.h"
+#include "app/window/window_labels.h"
 #include "util/url/url.h"
 
 namespace kelo {
@@ -50,8 +51,7 @@ std::vector<InitScript> init_scripts(const AppState& state, const WindowConfig& 
 Result<WindowPlan> window_plan(const AppState& state, const WindowRequest& request,
                                const std::optional<MonitorSize>& monitor) {
     const KeloConfig& config = state.config;
-    if (auto folder = ensure_app_config_folder(state.manifest, config); std::holds_alternative<Error>(folder))
-        return std::get<Error>(folder);
+    if (auto folder = ensure_app_config_folder(state.manifest, config); !folder.ok()) return folder.error();
     if (config.windows.empty()) return Error{std::string(kNoWindowMessage)};
     const WindowConfig& entry = config.windows.front();
     const bool main = request.label == kMainLabel;
@@ -104,20 +104,20 @@ WebDataSettings web_data_settings(const KeloConfig& config) {
     return settings;
 }
 
-Status build_window(Shell& shell, const AppState& state, const WindowRequest& request) {
-    auto plan = window_plan(state, request, shell.primary_monitor());
-    if (auto* error = std::get_if<Error>(&plan)) return *error;
-    if (auto error = shell.create_window(std::get<WindowPlan>(plan))) return error;
-    if (request.visible) shell.show(request.label);
-    return std::nullopt;
+Status build_window(Windows& windows, const AppState& state, const WindowRequest& request) {
+    auto plan = window_plan(state, request, windows.primary_monitor());
+    if (!plan.ok()) return plan.status();
+    if (auto created = windows.create_window(plan.value()); !created.ok()) return created;
+    if (request.visible) windows.show(request.label);
+    return {};
 }
 
-Status open_configured_window(Shell& shell, const AppState& state, const std::string& label) {
+Status open_configured_window(Windows& windows, const AppState& state, const std::string& label) {
     if (state.config.windows.empty()) return Error{std::string(kNoWindowMessage)};
     const WindowConfig& entry = state.first_window();
     if (entry.url_type != "web" && entry.url_type != "local")
         return Error{"url_type must be 'web' or 'local', got '" + entry.url_type + "'"};
-    return build_window(shell, state, {.start = entry.url, .label = label, .visible = false});
+    return build_window(windows, state, {.start = entry.url, .label = label, .visible = false});
 }
 
 }  // namespace kelo

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "lib/app_state.h"
-#include "lib/shell.h"
-#include "lib/window_plan.h"
+#include "app/app_state.h"
+#include "app/desktop/window_plan.h"
+#include "app/desktop/windows.h"
 #include "util/error.h"
 
 namespace kelo {
@@ -19,7 +19,6 @@ struct WindowRequest {
     std::optional<std::string> opener;  // the window whose page asked for this popup
 };
 
-inline constexpr const char* kMainLabel = "kelo";
 inline constexpr const char* kLocalContentBase = "kelo://localhost/";
 
 // The whole decision of what a window is, without making it.
@@ -27,10 +26,10 @@ Result<WindowPlan> window_plan(const AppState& state, const WindowRequest& reque
 
 WebDataSettings web_data_settings(const KeloConfig& config);
 
-// Makes the window through the shell (which restores its saved state), shown when asked.
-Status build_window(Shell& shell, const AppState& state, const WindowRequest& request);
+// Makes the window (the desktop restores its saved state), shown when asked.
+Status build_window(Windows& windows, const AppState& state, const WindowRequest& request);
 
 // A window of the first entry under `label`: the main one, or a further one.
-Status open_configured_window(Shell& shell, const AppState& state, const std::string& label);
+Status open_configured_window(Windows& windows, const AppState& state, const std::string& label);
 
 }  // namespace kelo

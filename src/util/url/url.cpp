@@ -71,9 +71,9 @@ std::string Url::hash() const {
     return '#' + *fragment_;
 }
 
-std::variant<Url, UrlError> Url::parse(std::string_view input, const Url* base) {
+Result<Url> Url::parse(std::string_view input, const Url* base) {
     Url url;
-    if (const char* error = UrlParser::run(input, base, url)) return UrlError{error};
+    if (const char* error = UrlParser::run(input, base, url)) return Error{error};
     return url;
 }
 

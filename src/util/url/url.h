@@ -4,23 +4,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "util/error.h"
 
 namespace kelo {
 
 enum class HostKind { None, Domain, IPv4, IPv6, Opaque, Empty };
-
-struct UrlError {
-    std::string reason;  // short, lower case, e.g. "invalid port number"
-};
 
 // A URL as the WHATWG URL Standard defines it. The getters return what the
 // URL API's attributes of the same names return.
 class Url {
 public:
     // The API URL parser: leading and trailing C0 controls and spaces are
-    // stripped, tabs and newlines removed. Ill-formed UTF-8 reads as U+FFFD.
-    static std::variant<Url, UrlError> parse(std::string_view input, const Url* base = nullptr);
+    // stripped, tabs and newlines removed. Ill-formed UTF-8 reads as U+FFFD. An error's
+    // message is short and lower case, e.g. "invalid port number".
+    static Result<Url> parse(std::string_view input, const Url* base = nullptr);
     static std::optional<Url> try_parse(std::string_view input, const Url* base = nullptr);
 
     std::string href() const;

@@ -1,0 +1,69 @@
+#include "app/window/web_view_downloads.h"
+
+#include "app/window/window_labels.h"
+
+#include "util/download_files.h"
+#include "util/download_messages.h"
+#include "util/log.h"
+#include "util/url/url.h"
+#include "util/utf8.h"
+
+namespace kelo {
+
+namespace {
+
+// The last path segment as written in the address, escapes and all.
+std::string last_segment(const std::string& address) {
+    const auto url = Url::try_parse(address);
+    if (!url || url->has_opaque_path()) return "";
+    const std::string& path = url->pathname();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> WebViewDownloads::on_start(const std::string& label, const std::string& address,
+                                                                const std::optional<std::string>& proposed) {
+    auto directory = get_download_dir(download_dir_);
+    if (!directory.ok()) {
+        log_line("Failed to resolve download dir: " + directory.error().message);
+        if (desktop_.windows.has_window(label))
+            show_toast([&](const std::string& script) { return desktop_.web_views.evaluate_script(label, script); },
+                       get_download_message_with_lang(DownloadMessage::CannotSave, std::nullopt));
+        return std::nullopt;
+    }
+    std::string name = proposed ? repair_utf8(std::filesystem::path(*proposed).filename().native()) : "";
+    if (name.empty()) name = last_segment(address);
+    if (name.empty()) name = "download";
+    const std::filesystem::path path = directory.value() / sanitize_download_filename(name);
+    if (!is_valid_utf8(path.native())) {
+        log_line("Download destination is not valid UTF-8");
+        return std::nullopt;
+    }
+    const std::filesystem::path chosen = check_file_or_append(path);
+    const std::lock_guard lock(mutex_);
+    pending_[{label, address}] = chosen;
+    return chosen;
+}
+
+void WebViewDownloads::on_finish(const std::string& label, const std::string& address,
+                                 const std::optional<std::filesystem::path>& written, bool success) {
+    std::optional<std::filesystem::path> path = written;
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto found = pending_.find({label, address}); found != pending_.end()) {
+            path = found->second;
+            pending_.erase(found);
+        }
+    }
+    const std::string window = desktop_.windows.has_window(label) ? label : kMainLabel;
+    if (!desktop_.windows.has_window(window)) return;
+    const auto page = [&](const std::string& script) { return desktop_.web_views.evaluate_script(window, script); };
+    if (success)
+        show_download_finished(page, last_download_, path, std::nullopt);
+    else
+        show_toast(page, get_download_message_with_lang(DownloadMessage::Failed, std::nullopt));
+}
+
+}  // namespace kelo

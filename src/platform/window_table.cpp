@@ -1,0 +1,252 @@
+#include "platform/window_table.h"
+
+#include "util/log.h"
+
+namespace kelo::platform {
+
+WindowTable::WindowTable(GtkApplication* application, WebContext& context, const HostOptions& options)
+    : application_(application), context_(context), options_(options), window_states_(options.window_state_file) {
+    if (!options_.window_state_file.empty()) window_states_.load();
+}
+
+WindowTable::~WindowTable() { windows_.clear(); }
+
+WebWindowEvents WindowTable::window_events() {
+    return {
+        .page_loaded = [this](const std::string& label, const std::string& url) { events_->on_page_loaded(label, url); },
+        .close_requested = [this](const std::string& label) { return events_->on_close_requested(label); },
+        .closing =
+            [this](const std::string& label) {
+                const auto found = windows_.find(label);
+                if (found == windows_.end()) return;
+                remember_state(*found->second, options_.restore_flags);
+                windows_.erase(found);
+                std::erase(creation_order_, label);
+            },
+        .bridge_call = [this](const std::string& message,
+                              std::function<void(const std::string&)> answer) {
+            events_->on_bridge_call(message, std::move(answer));
+        },
+        .new_window = [this](const std::string& opener, const std::string& url) -> WebKitWebView* {
+            const auto label = events_->on_new_window_request(opener, url);
+            return label ? web_view_of(*label) : nullptr;
+        },
+    };
+}
+
+Status WindowTable::create_window(const WindowPlan& plan) {
+    if (windows_.count(plan.label)) return Error{"a window labelled " + plan.label + " already exists"};
+    WebKitWebView* opener = plan.opener ? web_view_of(*plan.opener) : nullptr;
+    if (plan.opener && !opener) return Error{"the window that asked for it is gone"};
+    auto window = std::make_unique<WebWindow>(application_, context_.get(), opener, plan, context_.automation(),
+                                              window_events());
+    window->apply_state(window_states_.restorable(plan.label, options_.restore_flags));
+    creation_order_.push_back(plan.label);
+    windows_.emplace(plan.label, std::move(window));
+    return {};
+}
+
+Status WindowTable::with_window(const std::string& label, const std::function<void(WebWindow&)>& operation) const {
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) return Error{"no window labelled " + label};
+    operation(*found->second);
+    return {};
+}
+
+bool WindowTable::has_window(const std::string& label) const { return windows_.count(label) > 0; }
+
+std::optional<BridgeCaller> WindowTable::bridge_caller(std::string_view token) const {
+    for (const auto& [label, window] : windows_)
+        if (window->bridge_token() == token) return BridgeCaller{label, window->committed_uri()};
+    return std::nullopt;
+}
+
+std::optional<MonitorSize> WindowTable::primary_monitor() const {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor) return std::nullopt;
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);  // already in logical pixels
+    return MonitorSize{static_cast<double>(geometry.width), static_cast<double>(geometry.height)};
+}
+
+void WindowTable::show(const std::string& label) {
+    (void)with_window(label, [](WebWindow& window) { window.show(); });
+}
+
+void WindowTable::hide(const std::string& label) {
+    (void)with_window(label, [](WebWindow& window) { window.hide(); });
+}
+
+void WindowTable::focus(const std::string& label) {
+    (void)with_window(label, [](WebWindow& window) { window.focus(); });
+}
+
+void WindowTable::unminimize(const std::string& label) {
+    (void)with_window(label, [](WebWindow& window) { window.unminimize(); });
+}
+
+void WindowTable::set_fullscreen(const std::string& label, bool fullscreen) {
+    (void)with_window(label, [fullscreen](WebWindow& window) { window.set_fullscreen(fullscreen); });
+}
+
+std::optional<bool> WindowTable::is_visible(const std::string& label) const {
+    return ask_window(label, &WebWindow::visible);
+}
+
+std::optional<bool> WindowTable::is_minimized(const std::string& label) const {
+    return ask_window(label, &WebWindow::minimized);
+}
+
+std::optional<bool> WindowTable::is_fullscreen(const std::string& label) const {
+    return ask_window(label, &WebWindow::fullscreen);
+}
+
+bool WindowTable::has_keyboard_focus(const std::string& label) const {
+    return ask_window(label, &WebWindow::has_keyboard_focus).value_or(false);
+}
+
+void WindowTable::set_title(const std::string& label, const std::string& title) {
+    (void)with_window(label, [&title](WebWindow& window) { window.set_title(title); });
+}
+
+Status WindowTable::set_background_color(const std::string& label, const Rgb& color) {
+    return with_window(label, [&color](WebWindow& window) { window.paint_background(color); });
+}
+
+void WindowTable::set_dark(const std::string&, bool dark) {
+    // GTK 3 keeps one preference for the whole app, and pages' prefers-color-scheme follows it.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+}
+
+std::optional<bool> WindowTable::is_dark(const std::string& label) const {
+    if (!has_window(label)) return std::nullopt;
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark;
+}
+
+std::optional<bool> WindowTable::is_always_on_top(const std::string& label) const {
+    return ask_window(label, &WebWindow::keep_above);
+}
+
+Status WindowTable::set_always_on_top(const std::string& label, bool on_top) {
+    return with_window(label, [on_top](WebWindow& window) { window.set_keep_above(on_top); });
+}
+
+void WindowTable::set_resizable(const std::string& label, bool resizable) {
+    (void)with_window(label, [resizable](WebWindow& window) { window.set_resizable(resizable); });
+}
+
+void WindowTable::request_close(const std::string& label) {
+    (void)with_window(label, [](WebWindow& window) { window.request_close(); });
+}
+
+void WindowTable::start_dragging(const std::string& label) {
+    (void)with_window(label, [](WebWindow& window) { window.start_dragging(); });
+}
+
+void WindowTable::toggle_maximize(const std::string& label) {
+    (void)with_window(label, [](WebWindow& window) { window.toggle_maximize(); });
+}
+
+void WindowTable::maximize(const std::string& label) {
+    (void)with_window(label, [](WebWindow& window) { window.maximize(); });
+}
+
+void WindowTable::minimize(const std::string& label) {
+    (void)with_window(label, [](WebWindow& window) { window.minimize(); });
+}
+
+void WindowTable::save_window_state(WindowStateFlags flags) {
+    for (const auto& [label, window] : windows_) remember_state(*window, flags);
+    write_window_states();
+}
+
+Result<std::string> WindowTable::current_url(const std::string& label) const {
+    std::string uri;
+    if (auto found = with_window(label, [&uri](WebWindow& window) { uri = window.current_uri(); }); !found.ok())
+        return found.error();
+    if (uri.empty()) return Error{"the web view has no address yet"};
+    return uri;
+}
+
+Status WindowTable::navigate(const std::string& label, const std::string& url) {
+    return with_window(label, [&url](WebWindow& window) { window.navigate(url); });
+}
+
+Status WindowTable::reload(const std::string& label) {
+    return with_window(label, [](WebWindow& window) { window.reload(); });
+}
+
+Status WindowTable::step_history(const std::string& label, int step) {
+    return with_window(label, [step](WebWindow& window) { window.step_history(step); });
+}
+
+Status WindowTable::set_zoom(const std::string& label, double factor) {
+    return with_window(label, [factor](WebWindow& window) { window.set_zoom(factor); });
+}
+
+Status WindowTable::evaluate_script(const std::string& label, const std::string& script) {
+    return with_window(label, [&script](WebWindow& window) { window.evaluate_script(script); });
+}
+
+void WindowTable::print(const std::string& label) {
+    (void)with_window(label, [](WebWindow& window) { window.print(); });
+}
+
+void WindowTable::run_editing_command(const std::string& label, EditingCommand command) {
+    (void)with_window(label, [command](WebWindow& window) { window.run_editing_command(command); });
+}
+
+void WindowTable::clear_browsing_data(const std::string& label, std::function<void(Status)> done) {
+    auto found = with_window(label, [&done](WebWindow& window) { window.clear_browsing_data(std::move(done)); });
+    if (!found.ok()) done(found);
+}
+
+void WindowTable::cookies_for_url(const std::string& url, std::function<void(Result<std::vector<Cookie>>)> done) {
+    context_.cookies_for_url(url, std::move(done));
+}
+
+void WindowTable::all_cookies(std::function<void(Result<std::vector<Cookie>>)> done) {
+    context_.all_cookies(std::move(done));
+}
+
+std::string WindowTable::label_of(WebKitWebView* view) const {
+    for (const auto& [label, window] : windows_)
+        if (window->web_view() == view) return label;
+    return "";
+}
+
+WebKitWebView* WindowTable::web_view_of(const std::string& label) const {
+    const auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second->web_view();
+}
+
+GtkWindow* WindowTable::gtk_window_of(const std::string& label) const {
+    const auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second->window();
+}
+
+void WindowTable::hide_menu_bars() {
+    for (const auto& [label, window] : windows_) window->show_menu_bar(false);
+}
+
+void WindowTable::close_all() {
+    for (const auto& [label, window] : windows_) remember_state(*window, options_.restore_flags);
+    write_window_states();
+    windows_.clear();
+    creation_order_.clear();
+}
+
+void WindowTable::remember_state(const WebWindow& window, WindowStateFlags flags) {
+    window_states_.update(window.label(), window.state(), flags);
+}
+
+void WindowTable::write_window_states() {
+    if (options_.window_state_file.empty()) return;
+    if (auto saved = window_states_.save(); !saved.ok())
+        log_line("Could not save the window state: " + saved.error().message);
+}
+
+}  // namespace kelo::platform
