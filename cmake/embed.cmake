@@ -1,6 +1,8 @@
 # Writes a C++ source that holds files as byte arrays, each behind a function
 #   std::string_view <name>()   in namespace kelo.
-# Usage: cmake -DOUT=file.cpp -DENTRIES="name=path|name=path" -P embed.cmake
+# Usage: cmake -DOUT=file.cpp -DENTRIES="name=path|name=path" [-DSOURCE_URL_ROOT=dir] -P embed.cmake
+# A file under SOURCE_URL_ROOT gets a last line "//# sourceURL=kelo/<its path there>", so a
+# script's errors in the page's console name it.
 set(source "// Generated from the build inputs; do not edit.\n#include <string_view>\n\nnamespace kelo {\n")
 string(REPLACE "|" ";" ENTRIES "${ENTRIES}")
 foreach(entry IN LISTS ENTRIES)
@@ -9,6 +11,13 @@ foreach(entry IN LISTS ENTRIES)
   math(EXPR from "${eq} + 1")
   string(SUBSTRING "${entry}" ${from} -1 path)
   file(READ "${path}" hex HEX)
+  if(SOURCE_URL_ROOT)
+    file(RELATIVE_PATH relative "${SOURCE_URL_ROOT}" "${path}")
+    if(NOT relative MATCHES "^[.][.]/")
+      string(HEX "\n//# sourceURL=kelo/${relative}\n" tail)
+      string(APPEND hex "${tail}")
+    endif()
+  endif()
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")

@@ -1,13 +1,10 @@
 // The drag strip: a transparent band along the top of a page drawn under the title area, which moves the window
-// on a press and toggles fullscreen on a double click. Part of the event module.
+// on a press and toggles fullscreen on a double click.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
 
-const EVENT = fs.readFileSync(path.join(__dirname, "..", "..", "src", "page_scripts", "08_event.js"), "utf8");
+const { runModules } = require("./page_modules");
 
 const LINUX = "Linux x86_64";
 const MAC = "MacIntel";
@@ -34,9 +31,8 @@ async function openPage({ platform = LINUX, config = { hide_window_decorations: 
     setFullscreen(flag) { calls.push(flag ? "enter" : "leave"); return Promise.resolve(null); },
   };
   if (bridge !== "absent") window.__KELO__ = { invoke: () => Promise.resolve(null), window: appWindow };
-  const run = (source, filename) => new vm.Script(source, { filename }).runInContext(dom.getInternalVMContext());
-  run(EVENT, "08_event.js");
-  // Whatever module 8 defines for F11 by now, the strip has to go through it at the moment of the double click.
+  runModules(dom, "shared_functions", "drag_strip");
+  // Whatever the page scripts define for F11 by now, the strip has to go through it at the moment of the double click.
   const toggles = [];
   window.toggleNativeFullscreen = (current) => toggles.push(current);
   await new Promise((resolve) => window.document.addEventListener("DOMContentLoaded", resolve));

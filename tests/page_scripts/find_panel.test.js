@@ -2,15 +2,10 @@
 // the counter, the debounce, following the page, and the find keys. The engine's highlight path: tests/e2e.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
 const { installClock, settle } = require("./fake_clock");
 
-const SCRIPTS = path.join(__dirname, "..", "..", "src", "page_scripts");
-const INJECTOR = fs.readFileSync(path.join(SCRIPTS, "04_style_injector.js"), "utf8");
-const FIND = fs.readFileSync(path.join(SCRIPTS, "05_find_panel.js"), "utf8");
+const { moduleSource, runModules } = require("./page_modules");
 
 const LINUX_UA = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)";
 const MAC_UA = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)";
@@ -23,7 +18,7 @@ function installFrameClock(window) {
   return clock;
 }
 
-// body: the page's markup; config: window.keloConfig (undefined leaves it out); injector: run module 4 first;
+// body: the page's markup; config: window.keloConfig (undefined leaves it out); injector: run the style injector first;
 // prepare(window): runs before the module, as the page's own earlier scripts would.
 function openPage(options = {}) {
   const { body = "", userAgent = LINUX_UA, injector = true, prepare } = options;
@@ -41,9 +36,8 @@ function openPage(options = {}) {
   };
   if (config !== undefined) window.keloConfig = config;
   if (prepare) prepare(window);
-  const context = dom.getInternalVMContext();
-  if (injector) new vm.Script(INJECTOR, { filename: "04_style_injector.js" }).runInContext(context);
-  new vm.Script(FIND, { filename: "05_find_panel.js" }).runInContext(context);
+  if (injector) runModules(dom, "style_injector");
+  runModules(dom, "find_panel");
   return { window, document: window.document, clock, scrolled, find: window.keloFind };
 }
 
@@ -98,7 +92,7 @@ test("a second run changes nothing, and page globals with the module's names do 
       window.eval("var query = 'page'; var matches = []; var panel = 1; var isOpen = true; function close() {}");
     },
   });
-  window.eval(FIND);
+  window.eval(moduleSource("find_panel"));
   assert.equal(window.keloFind, find);
   key(window, document.body, { key: "f", ctrlKey: true });
   assert.equal(document.querySelectorAll("#kelo-find-panel").length, 1);

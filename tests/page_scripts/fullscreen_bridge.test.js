@@ -2,15 +2,10 @@
 // viewport, moved out of its place while fullscreen and put back afterwards.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
 const { installClock, settle } = require("./fake_clock");
 
-const SCRIPTS = path.join(__dirname, "..", "..", "src", "page_scripts");
-const INJECTOR = fs.readFileSync(path.join(SCRIPTS, "04_style_injector.js"), "utf8");
-const FULLSCREEN = fs.readFileSync(path.join(SCRIPTS, "07_fullscreen_bridge.js"), "utf8");
+const { runModules } = require("./page_modules");
 
 const PAGE = `<!doctype html><html><head></head><body>
 <header id="top">top</header>
@@ -39,7 +34,7 @@ function nativeWindow() {
   return native;
 }
 
-// bridge and head: whether they exist when the module runs; injector: whether module 4 ran before it.
+// bridge and head: whether they exist when the module runs; injector: whether the style injector ran before it.
 function openPage({ bridge = true, head = true, injector = true, prepare } = {}) {
   const dom = new JSDOM(PAGE, { runScripts: "outside-only", url: "https://video.example/watch" });
   const { window } = dom;
@@ -49,9 +44,8 @@ function openPage({ bridge = true, head = true, injector = true, prepare } = {})
   if (bridge) provideBridge();
   if (!head) window.document.head.remove();
   if (prepare) prepare(window);
-  const run = (source, filename) => new vm.Script(source, { filename }).runInContext(dom.getInternalVMContext());
-  if (injector) run(INJECTOR, "04_style_injector.js");
-  run(FULLSCREEN, "07_fullscreen_bridge.js");
+  if (injector) runModules(dom, "style_injector");
+  runModules(dom, "fullscreen_bridge");
   return { window, document: window.document, clock, native, provideBridge, $: (id) => window.document.getElementById(id) };
 }
 

@@ -1,12 +1,9 @@
 // The page's Notification and Badging interfaces: system notifications and the dock badge through the bridge.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
 
-const EVENT = fs.readFileSync(path.join(__dirname, "..", "..", "src", "page_scripts", "08_event.js"), "utf8");
+const { runModules } = require("./page_modules");
 
 const SHOWN = { nativeClick: true, suppressed: false };
 const PLAIN = { nativeClick: false, suppressed: false };
@@ -42,7 +39,7 @@ function openPage({ outcome = SHOWN, focused = true, refuse = [], bridge = true,
       },
     };
   }
-  new vm.Script(EVENT, { filename: "08_event.js" }).runInContext(dom.getInternalVMContext());
+  runModules(dom, "notification_bridge");
   page.answer = async (id, value, rejected = false) => {
     const index = page.waiting.findIndex((call) => call.id === id);
     const [call] = page.waiting.splice(index, 1);

@@ -1,12 +1,9 @@
 // The event module's platform and language tests, which the other modules and native messages rely on.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
 
-const EVENT = fs.readFileSync(path.join(__dirname, "..", "..", "src", "page_scripts", "08_event.js"), "utf8");
+const { runModules } = require("./page_modules");
 
 // navigator: the properties to show the module (undefined removes one); config: window.keloConfig.
 function openPage({ navigator = {}, config } = {}) {
@@ -18,7 +15,7 @@ function openPage({ navigator = {}, config } = {}) {
     Object.defineProperty(window.navigator, name, { value, configurable: true });
   }
   if (config !== undefined) window.keloConfig = config;
-  new vm.Script(EVENT, { filename: "08_event.js" }).runInContext(dom.getInternalVMContext());
+  runModules(dom, "shared_functions");
   return window;
 }
 

@@ -2,22 +2,16 @@
 // the top padding and drag strip only where the page draws under the title area.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM, VirtualConsole } = require("jsdom");
 
-const SCRIPTS = path.join(__dirname, "..", "..", "src", "page_scripts");
-const read = (name) => fs.readFileSync(path.join(SCRIPTS, name), "utf8");
-const INJECTOR = read("04_style_injector.js");
-const EVENT = read("08_event.js");
-const SITE_STYLES = read("09_site_styles.js");
+const { runModules } = require("./page_modules");
 
 const LINUX = { platform: "Linux x86_64", userAgent: "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15" };
 const MAC = { platform: "MacIntel", userAgent: "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15" };
 const WINDOWS = { platform: "Win32", userAgent: "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36" };
 
-// The page after DOMContentLoaded, with modules 4 (unless injector is false), 8 and 9 run at document start.
+// The page after DOMContentLoaded, with the style injector (unless injector is false),
+// the shared functions, the notification bridge, the drag strip and the site styles run at document start.
 async function openPage({ host = "app.example.com", platform = LINUX, config = {}, injector = true, body = "" } = {}) {
   const dom = new JSDOM(`<!doctype html><html><head></head><body>${body}</body></html>`, {
     runScripts: "outside-only", url: `https://${host}/`,
@@ -28,10 +22,8 @@ async function openPage({ host = "app.example.com", platform = LINUX, config = {
     Object.defineProperty(window.navigator, name, { value, configurable: true });
   }
   window.keloConfig = config;
-  const run = (source, filename) => new vm.Script(source, { filename }).runInContext(dom.getInternalVMContext());
-  if (injector) run(INJECTOR, "04_style_injector.js");
-  run(EVENT, "08_event.js");
-  run(SITE_STYLES, "09_site_styles.js");
+  if (injector) runModules(dom, "style_injector");
+  runModules(dom, "shared_functions", "notification_bridge", "drag_strip", "site_styles");
   await new Promise((resolve) => window.document.addEventListener("DOMContentLoaded", resolve));
   return window;
 }
@@ -167,8 +159,7 @@ test("the styles go through the style injector when present, else as style eleme
   dom.window.__KELO_INJECT_STYLE__ = (css, id) => calls.push(id);
   dom.window.keloConfig = config;
   Object.defineProperty(dom.window.navigator, "platform", { value: LINUX.platform });
-  new vm.Script(EVENT).runInContext(dom.getInternalVMContext());
-  new vm.Script(SITE_STYLES).runInContext(dom.getInternalVMContext());
+  runModules(dom, "shared_functions", "notification_bridge", "drag_strip", "site_styles");
   await new Promise((resolve) => dom.window.document.addEventListener("DOMContentLoaded", resolve));
   assert.deepEqual(calls, ["kelo-content-style", "kelo-top-padding-style"]);
   assert.equal(dom.window.document.querySelectorAll("style").length, 0);

@@ -2,13 +2,9 @@
 // blocks them, and CSS with import rules kept as elements.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM, VirtualConsole } = require("jsdom");
 
-const SCRIPTS = path.join(__dirname, "..", "..", "src", "page_scripts");
-const INJECTOR = fs.readFileSync(path.join(SCRIPTS, "04_style_injector.js"), "utf8");
+const { runModules } = require("./page_modules");
 
 // blocked: the page's policy refuses inline style elements (their sheet stays null), and the document offers
 // constructable sheets, which jsdom lacks, through a small stand-in.
@@ -36,7 +32,7 @@ function openPage({ blocked = false, adoptable = true, prepare } = {}) {
     delete window.CSSStyleSheet;
   }
   if (prepare) prepare(window);
-  new vm.Script(INJECTOR, { filename: "04_style_injector.js" }).runInContext(dom.getInternalVMContext());
+  runModules(dom, "style_injector");
   return window;
 }
 

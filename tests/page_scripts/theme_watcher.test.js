@@ -3,13 +3,10 @@
 // scheme changes. A page without a theme sends nothing.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
 const { installClock, settle } = require("./fake_clock");
 
-const THEME = fs.readFileSync(path.join(__dirname, "..", "..", "src", "page_scripts", "10_theme_watcher.js"), "utf8");
+const { runModules } = require("./page_modules");
 
 
 // The system's colour scheme query, whose change the test raises.
@@ -39,7 +36,7 @@ async function openPage({ html = "", body = "", bridge = "answers" } = {}) {
       },
     };
   }
-  new vm.Script(THEME, { filename: "10_theme_watcher.js" }).runInContext(dom.getInternalVMContext());
+  runModules(dom, "theme_watcher");
   await new Promise((resolve) => window.document.addEventListener("DOMContentLoaded", resolve));
   return { window, document: window.document, clock, sent, systemChanges };
 }

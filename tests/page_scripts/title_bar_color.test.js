@@ -5,14 +5,10 @@
 // The engine's own colour resolution is covered end to end.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM, VirtualConsole } = require("jsdom");
 const { installClock, settle } = require("./fake_clock");
 
-const SAMPLER = fs.readFileSync(path.join(__dirname, "..", "..", "src", "page_scripts", "11_title_bar_color.js"),
-  "utf8");
+const { runModules } = require("./page_modules");
 
 const NAMED = { white: [255, 255, 255], black: [0, 0, 0], red: [255, 0, 0], green: [0, 128, 0], blue: [0, 0, 255] };
 
@@ -110,7 +106,7 @@ async function openPage({ colours = {}, hits = ["left", "middle", "right"], head
   if (parsed) await loaded;
   page.readyBefore = document.readyState;
   page.sentBeforeLoaded = sent.length;
-  new vm.Script(SAMPLER, { filename: "11_title_bar_color.js" }).runInContext(dom.getInternalVMContext());
+  runModules(dom, "title_bar_color");
   page.sentAtRun = sent.length;
   await loaded;
   await complete; // its update is due at 150 ms

@@ -1,12 +1,9 @@
 // keloToast: defined at DOMContentLoaded, a fixed box at the bottom right, timed removal, optional action.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
 
-const TOAST = fs.readFileSync(path.join(__dirname, "..", "..", "src", "page_scripts", "06_toast.js"), "utf8");
+const { runModules } = require("./page_modules");
 
 // The page with the toast module run at document start, a clock under the test's control, and the
 // commands that reached the bridge.
@@ -38,7 +35,7 @@ async function openPage({ bridge = "answers" } = {}) {
   } else if (bridge === "throws") {
     window.__KELO__ = { invoke() { throw new Error("bridge gone"); } };
   }
-  new vm.Script(TOAST, { filename: "06_toast.js" }).runInContext(dom.getInternalVMContext());
+  runModules(dom, "toast");
   const before = typeof window.keloToast;
   await new Promise((resolve) => window.document.addEventListener("DOMContentLoaded", resolve));
   return { window, clock, invoked, before };

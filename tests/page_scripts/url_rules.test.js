@@ -1,14 +1,11 @@
 // The URL rules shared by routing: popup normalisation, root domain, internal matcher, protocol links, sign-in.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const vm = require("node:vm");
 const { JSDOM, VirtualConsole } = require("jsdom");
 
-const SCRIPTS = path.join(__dirname, "..", "..", "src", "page_scripts");
+const { runModules } = require("./page_modules");
 
-// A document with modules 1 and 2 run as classic scripts, as at document start; console output is kept.
+// A document with the popup and sign-in rules run as classic scripts, as at document start; console output is kept.
 function openPage({ url = "https://app.example.com/home", body = "", config } = {}) {
   const logs = [];
   const virtualConsole = new VirtualConsole();
@@ -17,9 +14,7 @@ function openPage({ url = "https://app.example.com/home", body = "", config } = 
     runScripts: "outside-only", url, virtualConsole,
   });
   if (config !== undefined) dom.window.keloConfig = config;
-  for (const file of ["01_popup_rules.js", "02_sign_in_rules.js"]) {
-    new vm.Script(fs.readFileSync(path.join(SCRIPTS, file), "utf8"), { filename: file }).runInContext(dom.getInternalVMContext());
-  }
+  runModules(dom, "popup_rules", "sign_in_rules");
   return { window: dom.window, logs };
 }
 

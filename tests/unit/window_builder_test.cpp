@@ -61,28 +61,43 @@ TEST(WindowPlan, MinimumSizeUsesConfiguredValues) {
 
 TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
     test::TempHome home;
-    auto sources = [](const WindowPlan& plan) {
-        std::vector<std::pair<std::string, bool>> out;
-        for (const auto& script : plan.scripts) out.emplace_back(script.source, script.all_frames);
+    // Each script by the module it is ("config" for the configuration, "extra" for anything else),
+    // with "*" for one that runs in every frame.
+    auto names = [](const WindowPlan& plan) {
+        std::vector<std::string> out;
+        for (const auto& script : plan.scripts) {
+            std::string name = script.source.starts_with("window.keloConfig = ") ? "config" : "extra";
+            for (const PageModule& module : page_modules())
+                if (script.source == module.source()) name = module.name;
+            out.push_back(name + (script.all_frames ? "*" : ""));
+        }
         return out;
     };
-    const auto plain = sources(plan_for(*state_with("")));
-    ASSERT_EQ(plain.size(), 11u);
-    EXPECT_EQ(plain[0].first.rfind("window.keloConfig = {\"url\":\"https://example.com/\"", 0), 0u);
-    EXPECT_EQ(plain[0].first.back(), '}');  // nothing after the JSON
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(plain[i].second) << i;
-    for (std::size_t i = 4; i < plain.size(); ++i) EXPECT_FALSE(plain[i].second) << i;
-    EXPECT_EQ(plain[4].first, page_module(4));
-    EXPECT_EQ(plain[5].first, page_module(6));  // no find panel: the toast follows the injector
-    EXPECT_EQ(plain[9].first, page_module(10));
-    EXPECT_EQ(plain[10].first, "");  // the extra script, empty
+    const auto plain = plan_for(*state_with(""));
+    EXPECT_EQ(names(plain), (std::vector<std::string>{"config*", "popup_rules*", "sign_in_rules*", "style_injector",
+                                                      "toast", "fullscreen_bridge", "shared_functions",
+                                                      "notification_bridge", "drag_strip", "site_styles",
+                                                      "theme_watcher"}));
+    EXPECT_EQ(plain.scripts[0].source.rfind("window.keloConfig = {\"url\":\"https://example.com/\"", 0), 0u);
+    EXPECT_EQ(plain.scripts[0].source.back(), '}');  // nothing after the JSON
 
-    const auto all = sources(plan_for(*state_with(R"(,"enable_find":true,"transparent_title_bar":true)")));
-    ASSERT_EQ(all.size(), 13u);
-    EXPECT_EQ(all[5].first, page_module(5));
-    EXPECT_EQ(all[11].first, page_module(11));
+    auto every = state_with(R"(,"enable_find":true,"transparent_title_bar":true)");
+    every->config.extra_init_script = "window.extra = 1";
+    EXPECT_EQ(names(plan_for(*every)),
+              (std::vector<std::string>{"config*", "popup_rules*", "sign_in_rules*", "style_injector", "find_panel",
+                                        "toast", "fullscreen_bridge", "shared_functions", "notification_bridge",
+                                        "drag_strip", "site_styles", "theme_watcher", "title_bar_color", "extra"}));
     // A hidden title bar has no colour to sample.
-    EXPECT_EQ(sources(plan_for(*state_with(R"(,"transparent_title_bar":true,"hide_title_bar":true)"))).size(), 11u);
+    EXPECT_EQ(names(plan_for(*state_with(R"(,"transparent_title_bar":true,"hide_title_bar":true)"))), names(plain));
+}
+
+TEST(PageModules, EachIsNamedInThePagesConsole) {
+    for (const PageModule& module : page_modules()) {
+        EXPECT_EQ(page_module(module.name), module.source());
+        EXPECT_TRUE(module.source().ends_with("\n//# sourceURL=kelo/" + std::string(module.name) + ".js\n"))
+            << module.name;
+    }
+    EXPECT_EQ(page_module("no_such_module"), "");
 }
 
 TEST(WindowPlan, StartAddress) {

@@ -1,26 +1,55 @@
 #include "app/window/page_modules.h"
 
+#include <algorithm>
+
 namespace kelo {
 
-// Generated from src/page_scripts/, one per file in name order.
-std::string_view page_module_1();
-std::string_view page_module_2();
-std::string_view page_module_3();
-std::string_view page_module_4();
-std::string_view page_module_5();
-std::string_view page_module_6();
-std::string_view page_module_7();
-std::string_view page_module_8();
-std::string_view page_module_9();
-std::string_view page_module_10();
-std::string_view page_module_11();
+// Generated from src/page_scripts/<name>.js, each ending with its sourceURL.
+std::string_view page_script_popup_rules();
+std::string_view page_script_sign_in_rules();
+std::string_view page_script_style_injector();
+std::string_view page_script_find_panel();
+std::string_view page_script_toast();
+std::string_view page_script_fullscreen_bridge();
+std::string_view page_script_shared_functions();
+std::string_view page_script_notification_bridge();
+std::string_view page_script_drag_strip();
+std::string_view page_script_site_styles();
+std::string_view page_script_theme_watcher();
+std::string_view page_script_title_bar_color();
 
-std::string_view page_module(int number) {
-    static constexpr std::string_view (*modules[kPageModuleCount])() = {
-        page_module_1, page_module_2, page_module_3, page_module_4, page_module_5,  page_module_6,
-        page_module_7, page_module_8, page_module_9, page_module_10, page_module_11,
-    };
-    return number >= 1 && number <= kPageModuleCount ? modules[number - 1]() : std::string_view();
+namespace {
+
+using Frames = PageModule::Frames;
+
+bool always(const WindowConfig&) { return true; }
+bool finds(const WindowConfig& window) { return window.enable_find; }
+// Only a title bar that is there and painted by the page has a colour to sample.
+bool paints_title_bar(const WindowConfig& window) { return window.transparent_title_bar && !window.hide_title_bar; }
+
+constexpr PageModule kModules[] = {
+    {"popup_rules", Frames::all, always, page_script_popup_rules},
+    {"sign_in_rules", Frames::all, always, page_script_sign_in_rules},
+    {"style_injector", Frames::top, always, page_script_style_injector},
+    {"find_panel", Frames::top, finds, page_script_find_panel},
+    {"toast", Frames::top, always, page_script_toast},
+    {"fullscreen_bridge", Frames::top, always, page_script_fullscreen_bridge},
+    {"shared_functions", Frames::top, always, page_script_shared_functions},
+    {"notification_bridge", Frames::top, always, page_script_notification_bridge},
+    {"drag_strip", Frames::top, always, page_script_drag_strip},
+    {"site_styles", Frames::top, always, page_script_site_styles},
+    {"theme_watcher", Frames::top, always, page_script_theme_watcher},
+    {"title_bar_color", Frames::top, paints_title_bar, page_script_title_bar_color},
+};
+
+}  // namespace
+
+std::span<const PageModule> page_modules() { return kModules; }
+
+std::string_view page_module(std::string_view name) {
+    const auto found = std::find_if(std::begin(kModules), std::end(kModules),
+                                    [name](const PageModule& module) { return module.name == name; });
+    return found == std::end(kModules) ? std::string_view() : found->source();
 }
 
 }  // namespace kelo

@@ -34,15 +34,10 @@ std::vector<InitScript> init_scripts(const AppState& state, const WindowConfig& 
         scripts.push_back({std::string(bridge_relay()), false, kBridgeWorld});
     }
     scripts.push_back({"window.keloConfig = " + window_config_json(entry), true});
-    auto add = [&](int module, bool all_frames) { scripts.push_back({std::string(page_module(module)), all_frames}); };
-    add(1, true);
-    add(2, true);
-    add(3, true);
-    add(4, false);
-    if (entry.enable_find) add(5, false);
-    for (int module = 6; module <= 10; ++module) add(module, false);
-    if (entry.transparent_title_bar && !entry.hide_title_bar) add(11, false);
-    scripts.push_back({state.config.extra_init_script.value_or(""), false});
+    for (const PageModule& module : page_modules())
+        if (module.installed(entry))
+            scripts.push_back({std::string(module.source()), module.frames == PageModule::Frames::all});
+    if (const auto& extra = state.config.extra_init_script; extra && !extra->empty()) scripts.push_back({*extra, false});
     return scripts;
 }
 

@@ -1,37 +1,5 @@
-// Event module: top frame. Its top-level functions are globals for the later modules and for native code.
-
-// ---- Platform and language tests, shared with modules 9 to 11 ----
-
-function getDesktopPlatform() {
-  const hints = navigator.userAgentData;
-  return (hints && hints.platform) || navigator.platform || navigator.userAgent || "";
-}
-
-function isMacDesktop() {
-  return /mac/i.test(getDesktopPlatform());
-}
-
-function isNonMacDesktop() {
-  return /win|linux/i.test(getDesktopPlatform());
-}
-
-// Whether the page draws under the window's title area.
-function hasImmersiveHeader(config) {
-  const settings = config || window.keloConfig || {};
-  return isMacDesktop() ? settings.hide_title_bar === true : settings.hide_window_decorations === true;
-}
-
-function getUserLanguage() {
-  return navigator.language || navigator.userLanguage;
-}
-
-function isChineseLanguage(language = getUserLanguage()) {
-  if (typeof language !== "string" || language === "") return false;
-  return language.startsWith("zh") || /CN|TW|HK/.test(language);
-}
-
-// ---- Notification and badge bridge ----
-// Installed at once, not at DOMContentLoaded, so that a site's feature detection already finds it.
+// Notification and badge bridge: top frame, installed at once, not at DOMContentLoaded, so that a
+// site's feature detection already finds it.
 (function () {
   "use strict";
   if (window.top !== window) return;
@@ -313,41 +281,3 @@ function isChineseLanguage(language = getUserLanguage()) {
   document.addEventListener("click", onInteraction, true);
   document.addEventListener("keydown", onInteraction, true);
 })();
-
-// ---- Drag strip ----
-// Where the page draws under the window's title area, a transparent strip along the top edge moves the window.
-document.addEventListener("DOMContentLoaded", function () {
-  let strip = document.getElementById("kelo-top-dom");
-  if (!strip && hasImmersiveHeader()) {
-    strip = document.createElement("div");
-    strip.id = "kelo-top-dom";
-    (document.body || document.documentElement).appendChild(strip);
-  }
-  if (!strip) return;
-
-  function appWindow() {
-    const bridge = window.__KELO__;
-    return bridge && bridge.window ? bridge.window : null;
-  }
-
-  function startDragging() {
-    const current = appWindow();
-    if (!current || typeof current.startDragging !== "function") return;
-    try {
-      Promise.resolve(current.startDragging()).catch(function () {});
-    } catch (_) {
-      // The window stays where it is.
-    }
-  }
-
-  strip.addEventListener("touchstart", startDragging);
-  strip.addEventListener("mousedown", function (event) {
-    event.preventDefault();
-    // The second press of a double click belongs to the dblclick below.
-    if (event.buttons === 1 && event.detail !== 2) startDragging();
-  });
-  strip.addEventListener("dblclick", function () {
-    const current = appWindow();
-    if (current && typeof toggleNativeFullscreen === "function") toggleNativeFullscreen(current);
-  });
-});
