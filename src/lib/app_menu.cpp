@@ -1,5 +1,7 @@
 #include "lib/app_menu.h"
 
+#include <algorithm>
+
 #include "app/invoke/web_view_navigation.h"
 #include "app/window/window_builder.h"
 #include "app/window/window_labels.h"
@@ -10,15 +12,58 @@ namespace kelo {
 
 namespace {
 
+// The app's own items, each declared once: what it is, its identifier, label and key.
+enum class Own {
+    new_window, clear_cache_restart, paste_and_match_style, find, find_next, find_previous, copy_url, reload,
+    zoom_in, zoom_out, zoom_reset, toggle_devtools, go_back, go_forward, go_home, always_on_top, project_page,
+};
+
+struct OwnItem {
+    Own item;
+    const char* id;
+    const char* label;
+    const char* accelerator;
+    bool enabled = true;
+};
+
+constexpr OwnItem kOwnItems[] = {
+    {Own::new_window, "new_window", "New Window", "CmdOrCtrl+N"},
+    {Own::clear_cache_restart, "clear_cache_restart", "Clear Cache & Restart", "CmdOrCtrl+Shift+Backspace"},
+    {Own::paste_and_match_style, "paste_and_match_style", "Paste and Match Style", "CmdOrCtrl+Shift+Option+V"},
+    {Own::find, "find", "Find", "CmdOrCtrl+F"},
+    {Own::find_next, "find_next", "Find Next", "CmdOrCtrl+G"},
+    {Own::find_previous, "find_previous", "Find Previous", "CmdOrCtrl+Shift+G"},
+    {Own::copy_url, "copy_url", "Copy URL", "CmdOrCtrl+L"},
+    {Own::reload, "reload", "Reload", "CmdOrCtrl+R"},
+    {Own::zoom_in, "zoom_in", "Zoom In", "CmdOrCtrl+="},
+    {Own::zoom_out, "zoom_out", "Zoom Out", "CmdOrCtrl+-"},
+    {Own::zoom_reset, "zoom_reset", "Actual Size", "CmdOrCtrl+0"},
+    {Own::toggle_devtools, "toggle_devtools", "Toggle Developer Tools", "CmdOrCtrl+Option+I", false},
+    {Own::go_back, "go_back", "Back", "CmdOrCtrl+["},
+    {Own::go_forward, "go_forward", "Forward", "CmdOrCtrl+]"},
+    {Own::go_home, "go_home", "Go Home", "CmdOrCtrl+Shift+H"},
+    {Own::always_on_top, "always_on_top", "Toggle Always on Top", ""},
+    {Own::project_page, "kelo_github_link", "Built with Kelo V", ""},  // the version follows
+};
+
+const OwnItem& own_item(Own item) {
+    for (const OwnItem& entry : kOwnItems)
+        if (entry.item == item) return entry;
+    return kOwnItems[0];  // every Own has its entry
+}
+
 MenuItem separator() { return {}; }
 
 MenuItem standard(StandardItem item, std::string label = "") {
     return {.kind = MenuItem::Kind::standard, .standard = item, .label = std::move(label)};
 }
 
-MenuItem own(std::string id, std::string label, std::string accelerator = "", bool enabled = true) {
-    return {.kind = MenuItem::Kind::own, .id = std::move(id), .label = std::move(label),
-            .accelerator = std::move(accelerator), .enabled = enabled};
+MenuItem own(Own item) {
+    const OwnItem& entry = own_item(item);
+    std::string label = entry.label;
+    if (item == Own::project_page) label += kKeloVersion;
+    return {.kind = MenuItem::Kind::own, .id = entry.id, .label = std::move(label), .accelerator = entry.accelerator,
+            .enabled = entry.enabled};
 }
 
 }  // namespace
@@ -30,33 +75,26 @@ std::vector<Submenu> app_menu(bool multi_window, bool enable_find) {
     menu.push_back({"Kelo", {standard(S::about, "Kelo"), separator(), standard(S::hide), separator(), standard(S::quit)}});
 
     Submenu file{"File", {}};
-    if (multi_window) file.items = {own("new_window", "New Window", "CmdOrCtrl+N"), separator()};
-    file.items.insert(file.items.end(), {standard(S::close_window), separator(),
-                                         own("clear_cache_restart", "Clear Cache & Restart", "CmdOrCtrl+Shift+Backspace")});
+    if (multi_window) file.items = {own(Own::new_window), separator()};
+    file.items.insert(file.items.end(), {standard(S::close_window), separator(), own(Own::clear_cache_restart)});
     menu.push_back(std::move(file));
 
     Submenu edit{"Edit",
                  {standard(S::undo), standard(S::redo), separator(), standard(S::cut), standard(S::copy),
-                  standard(S::paste), own("paste_and_match_style", "Paste and Match Style", "CmdOrCtrl+Shift+Option+V"),
-                  standard(S::select_all), separator()}};
+                  standard(S::paste), own(Own::paste_and_match_style), standard(S::select_all), separator()}};
     if (enable_find)
-        edit.items.insert(edit.items.end(), {own("find", "Find", "CmdOrCtrl+F"), own("find_next", "Find Next", "CmdOrCtrl+G"),
-                                             own("find_previous", "Find Previous", "CmdOrCtrl+Shift+G"), separator()});
-    edit.items.push_back(own("copy_url", "Copy URL", "CmdOrCtrl+L"));
+        edit.items.insert(edit.items.end(), {own(Own::find), own(Own::find_next), own(Own::find_previous), separator()});
+    edit.items.push_back(own(Own::copy_url));
     menu.push_back(std::move(edit));
 
     menu.push_back({"View",
-                    {own("reload", "Reload", "CmdOrCtrl+R"), separator(), own("zoom_in", "Zoom In", "CmdOrCtrl+="),
-                     own("zoom_out", "Zoom Out", "CmdOrCtrl+-"), own("zoom_reset", "Actual Size", "CmdOrCtrl+0"),
-                     separator(), standard(S::fullscreen), separator(),
-                     own("toggle_devtools", "Toggle Developer Tools", "CmdOrCtrl+Option+I", false)}});
-    menu.push_back({"Navigation",
-                    {own("go_back", "Back", "CmdOrCtrl+["), own("go_forward", "Forward", "CmdOrCtrl+]"),
-                     own("go_home", "Go Home", "CmdOrCtrl+Shift+H")}});
+                    {own(Own::reload), separator(), own(Own::zoom_in), own(Own::zoom_out), own(Own::zoom_reset),
+                     separator(), standard(S::fullscreen), separator(), own(Own::toggle_devtools)}});
+    menu.push_back({"Navigation", {own(Own::go_back), own(Own::go_forward), own(Own::go_home)}});
     menu.push_back({"Window",
-                    {standard(S::minimize), standard(S::maximize), separator(), own("always_on_top", "Toggle Always on Top"),
-                     separator(), standard(S::close_window)}});
-    menu.push_back({"Help", {own("kelo_github_link", std::string("Built with Kelo V") + kKeloVersion)}});
+                    {standard(S::minimize), standard(S::maximize), separator(), own(Own::always_on_top), separator(),
+                     standard(S::close_window)}});
+    menu.push_back({"Help", {own(Own::project_page)}});
     return menu;
 }
 
@@ -72,52 +110,50 @@ MenuHandler::MenuHandler(Desktop desktop, const AppState& state, Visibility& vis
     : desktop_(desktop), state_(state), visibility_(visibility), open_new_window_(std::move(open_new_window)) {}
 
 void MenuHandler::on_item(const std::string& id) {
-    if (id == "new_window") return open_new_window_();
-    if (id == "kelo_github_link") {
+    const auto found = std::find_if(std::begin(kOwnItems), std::end(kOwnItems),
+                                    [&id](const OwnItem& entry) { return entry.id == id; });
+    if (found == std::end(kOwnItems)) return;
+    const Own item = found->item;
+    if (item == Own::new_window) return open_new_window_();
+    if (item == Own::project_page) {
         (void)desktop_.services.open_external(kKeloProjectPage);
         return;
     }
     const auto target = menu_target(desktop_.windows);
     if (!target) return;
     const std::string& label = *target;
+    Windows& windows = desktop_.windows;
     WebViews& web_views = desktop_.web_views;
     const auto call = [&](std::string_view function, std::initializer_list<std::string_view> arguments = {}) {
         (void)web_views.evaluate_script(label, page_call(function, arguments));
     };
-
-    if (id == "reload") {
-        navigate_web_view(web_views, label, WebViewNavigation::reload);
-    } else if (id == "go_back") {
-        navigate_web_view(web_views, label, WebViewNavigation::back);
-    } else if (id == "go_forward") {
-        navigate_web_view(web_views, label, WebViewNavigation::forward);
-    } else if (id == "go_home") {
-        go_home(label);
-    } else if (id == "zoom_in") {
-        call("zoomIn");
-    } else if (id == "zoom_out") {
-        call("zoomOut");
-    } else if (id == "zoom_reset") {
-        call("setZoom", {"100%"});
-    } else if (id == "paste_and_match_style") {
-        call("triggerPasteAsPlainText");
-    } else if (id == "find") {
-        call("window.keloFind?.open");
-    } else if (id == "find_next") {
-        call("window.keloFind?.next");
-    } else if (id == "find_previous") {
-        call("window.keloFind?.previous");
-    } else if (id == "copy_url") {
-        if (const auto url = web_views.current_url(label); url.ok()) (void)desktop_.services.copy_to_clipboard(url.value());
-    } else if (id == "clear_cache_restart") {
-        web_views.clear_browsing_data(label, [this](Status cleared) {
-            if (cleared.ok()) desktop_.loop.restart();
-        });
-    } else if (id == "always_on_top") {
-        Windows& windows = desktop_.windows;
-        (void)windows.set_always_on_top(label, !windows.is_always_on_top(label).value_or(false));
+    switch (item) {
+        case Own::reload: return navigate_web_view(web_views, label, WebViewNavigation::reload);
+        case Own::go_back: return navigate_web_view(web_views, label, WebViewNavigation::back);
+        case Own::go_forward: return navigate_web_view(web_views, label, WebViewNavigation::forward);
+        case Own::go_home: return go_home(label);
+        case Own::zoom_in: return call("zoomIn");
+        case Own::zoom_out: return call("zoomOut");
+        case Own::zoom_reset: return call("setZoom", {"100%"});
+        case Own::paste_and_match_style: return call("triggerPasteAsPlainText");
+        case Own::find: return call("window.keloFind?.open");
+        case Own::find_next: return call("window.keloFind?.next");
+        case Own::find_previous: return call("window.keloFind?.previous");
+        case Own::copy_url:
+            if (const auto url = web_views.current_url(label); url.ok())
+                (void)desktop_.services.copy_to_clipboard(url.value());
+            return;
+        case Own::clear_cache_restart:
+            return web_views.clear_browsing_data(label, [this](Status cleared) {
+                if (cleared.ok()) desktop_.loop.restart();
+            });
+        case Own::always_on_top:
+            (void)windows.set_always_on_top(label, !windows.is_always_on_top(label).value_or(false));
+            return;
+        case Own::toggle_devtools:  // shown disabled: nothing to do
+        case Own::new_window:
+        case Own::project_page: return;
     }
-    // toggle_devtools and anything unknown: nothing.
 }
 
 void MenuHandler::go_home(const std::string& label) {

@@ -1,5 +1,6 @@
 #include "lib/tray.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "app/window/quit.h"
@@ -9,16 +10,23 @@ namespace kelo {
 
 namespace {
 
-struct LabelSet {
-    const char* new_window;
-    const char* hide;
-    const char* show;
-    const char* quit;
+// The tray menu's items, each declared once: its identifier and its label in each language.
+enum class TrayItem { new_window, hide, show, quit };
+
+struct TrayItemText {
+    TrayItem item;
+    const char* id;
+    const char* english;
+    const char* simplified_chinese;
+    const char* traditional_chinese;
 };
 
-constexpr LabelSet kEnglish{"New Window", "Hide", "Show", "Quit"};
-constexpr LabelSet kSimplified{"新建窗口", "隐藏", "显示", "退出"};
-constexpr LabelSet kTraditional{"新增視窗", "隱藏", "顯示", "結束"};
+constexpr TrayItemText kTrayItems[] = {
+    {TrayItem::new_window, "tray_new_window", "New Window", "新建窗口", "新增視窗"},
+    {TrayItem::hide, "hide_app", "Hide", "隐藏", "隱藏"},
+    {TrayItem::show, "show_app", "Show", "显示", "顯示"},
+    {TrayItem::quit, "quit", "Quit", "退出", "結束"},
+};
 
 }  // namespace
 
@@ -37,14 +45,13 @@ TrayLabels choose_tray_labels(const std::vector<std::string>& preferred_language
 }
 
 std::vector<TrayMenuItem> tray_menu(TrayLabels labels, bool multi_window) {
-    const LabelSet& set = labels == TrayLabels::simplified_chinese    ? kSimplified
-                          : labels == TrayLabels::traditional_chinese ? kTraditional
-                                                                      : kEnglish;
     std::vector<TrayMenuItem> items;
-    if (multi_window) items.push_back({"tray_new_window", set.new_window});
-    items.push_back({"hide_app", set.hide});
-    items.push_back({"show_app", set.show});
-    items.push_back({"quit", set.quit});
+    for (const TrayItemText& text : kTrayItems) {
+        if (text.item == TrayItem::new_window && !multi_window) continue;
+        items.push_back({text.id, labels == TrayLabels::simplified_chinese    ? text.simplified_chinese
+                                  : labels == TrayLabels::traditional_chinese ? text.traditional_chinese
+                                                                              : text.english});
+    }
     return items;
 }
 
@@ -64,16 +71,18 @@ TrayHandlers::TrayHandlers(Desktop desktop, Visibility& visibility, bool fullscr
     : desktop_(desktop), visibility_(visibility), fullscreen_(fullscreen), open_new_window_(std::move(open_new_window)) {}
 
 void TrayHandlers::on_menu_item(const std::string& id) {
-    if (id == "tray_new_window") {
-        open_new_window_();
-    } else if (id == "hide_app") {
-        visibility_.mark_user_decided();
-        visibility_.hide_all();
-    } else if (id == "show_app") {
-        visibility_.mark_user_decided();
-        visibility_.show_all();
-    } else if (id == "quit") {
-        quit_saving_window_state(desktop_.windows, desktop_.loop, fullscreen_);
+    const auto found = std::find_if(std::begin(kTrayItems), std::end(kTrayItems),
+                                    [&id](const TrayItemText& text) { return text.id == id; });
+    if (found == std::end(kTrayItems)) return;
+    switch (found->item) {
+        case TrayItem::new_window: return open_new_window_();
+        case TrayItem::hide:
+            visibility_.mark_user_decided();
+            return visibility_.hide_all();
+        case TrayItem::show:
+            visibility_.mark_user_decided();
+            return visibility_.show_all();
+        case TrayItem::quit: return quit_saving_window_state(desktop_.windows, desktop_.loop, fullscreen_);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/window/window_builder.h"
 #include "util/mime_types.h"
 
 namespace kelo::platform {
@@ -48,10 +49,10 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 void register_local_content(WebKitWebContext* context) {
-    webkit_web_context_register_uri_scheme(context, "kelo", serve, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, kLocalContentScheme, serve, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(security, "kelo");
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "kelo");
+    webkit_security_manager_register_uri_scheme_as_secure(security, kLocalContentScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kLocalContentScheme);
 }
 
 }  // namespace kelo::platform

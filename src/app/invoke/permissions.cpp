@@ -4,6 +4,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "app/window/window_builder.h"
 #include "util/url/url.h"
 
 namespace kelo {
@@ -33,7 +34,7 @@ bool glob_matches(std::string_view pattern, std::string_view text) {
 }
 
 bool is_own_content(const Url& url) {
-    return url.scheme() == "kelo" && url.hostname() == "localhost";
+    return url.scheme() == kLocalContentScheme && url.hostname() == "localhost";
 }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {

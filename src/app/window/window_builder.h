@@ -19,6 +19,8 @@ struct WindowRequest {
     std::optional<std::string> opener;  // the window whose page asked for this popup
 };
 
+// The app's own pages, compiled in, are served under this scheme at this address.
+inline constexpr const char* kLocalContentScheme = "kelo";
 inline constexpr const char* kLocalContentBase = "kelo://localhost/";
 
 // The whole decision of what a window is, without making it.
