@@ -46,6 +46,28 @@ constexpr OwnItem kOwnItems[] = {
     {Own::project_page, "kelo_github_link", "Built with Kelo V", ""},  // the version follows
 };
 
+// The desktop's usual keys for the items it provides itself. Hide and Minimize get none: here a stray press
+// would make the whole app vanish with nothing on screen to bring it back.
+constexpr std::pair<StandardItem, const char*> kStandardKeys[] = {
+    {StandardItem::quit, "CmdOrCtrl+Q"},        {StandardItem::close_window, "CmdOrCtrl+W"},
+    {StandardItem::undo, "CmdOrCtrl+Z"},        {StandardItem::redo, "CmdOrCtrl+Shift+Z"},
+    {StandardItem::cut, "CmdOrCtrl+X"},         {StandardItem::copy, "CmdOrCtrl+C"},
+    {StandardItem::paste, "CmdOrCtrl+V"},       {StandardItem::select_all, "CmdOrCtrl+A"},
+    {StandardItem::fullscreen, "F11"},
+};
+
+// The keys the page scripts' own tables act on here (navigation, zoom, window keys, fullscreen); the page gets
+// every key first, so a menu accelerator on them would make one press act twice. The editing keys stay with
+// the menu: the scripts take those only in fields, and there they consume the key.
+constexpr std::string_view kPageKeys[] = {
+    "CmdOrCtrl+R", "CmdOrCtrl+=", "CmdOrCtrl+-", "CmdOrCtrl+0", "CmdOrCtrl+[", "CmdOrCtrl+]",
+    "CmdOrCtrl+L", "CmdOrCtrl+W", "CmdOrCtrl+Q", "F11",
+};
+
+bool page_handles(std::string_view accelerator) {
+    return std::find(std::begin(kPageKeys), std::end(kPageKeys), accelerator) != std::end(kPageKeys);
+}
+
 const OwnItem& own_item(Own item) {
     for (const OwnItem& entry : kOwnItems)
         if (entry.item == item) return entry;
@@ -55,7 +77,11 @@ const OwnItem& own_item(Own item) {
 MenuItem separator() { return {}; }
 
 MenuItem standard(StandardItem item, std::string label = "") {
-    return {.kind = MenuItem::Kind::standard, .standard = item, .label = std::move(label)};
+    std::string accelerator;
+    for (const auto& [standard, key] : kStandardKeys)
+        if (standard == item) accelerator = key;
+    return {.kind = MenuItem::Kind::standard, .standard = item, .label = std::move(label), .accelerator = accelerator,
+            .key_left_to_page = page_handles(accelerator)};
 }
 
 MenuItem own(Own item) {
@@ -63,7 +89,7 @@ MenuItem own(Own item) {
     std::string label = entry.label;
     if (item == Own::project_page) label += kKeloVersion;
     return {.kind = MenuItem::Kind::own, .id = entry.id, .label = std::move(label), .accelerator = entry.accelerator,
-            .enabled = entry.enabled};
+            .key_left_to_page = page_handles(entry.accelerator), .enabled = entry.enabled};
 }
 
 }  // namespace

@@ -27,3 +27,35 @@ function isChineseLanguage(language = getUserLanguage()) {
   if (typeof language !== "string" || language === "") return false;
   return language.startsWith("zh") || /CN|TW|HK/.test(language);
 }
+
+// What the modules share with one another and not with the page, under a registered symbol, so that a site's
+// own globals of the same names can neither stand in for them nor collide with them.
+(function () {
+  "use strict";
+  const key = Symbol.for("kelo.modules");
+  if (window[key]) return;
+  const bridge = () => window.__KELO__;
+  Object.defineProperty(window, key, {
+    value: {
+      // A promise of the command's answer, or null when the page has no bridge.
+      invoke(command, args) {
+        const current = bridge();
+        if (!current || typeof current.invoke !== "function") return null;
+        try {
+          return Promise.resolve(current.invoke(command, args));
+        } catch (error) {
+          return Promise.reject(error);
+        }
+      },
+      // The one way the modules send this page elsewhere.
+      navigate(url) {
+        window.location.href = url;
+      },
+      // The bridge's object for this window, or null.
+      appWindow() {
+        const current = bridge();
+        return current && current.window ? current.window : null;
+      },
+    },
+  });
+})();

@@ -13,28 +13,25 @@ namespace {
 struct StandardLook {
     const char* action;
     const char* label;
-    const char* accelerator;  // GTK's notation; nullptr for none
 };
 
-// The desktop's usual labels and keys. Hide and Minimize get no key: here a stray press
-// would make the whole app vanish with nothing on screen to bring it back.
 StandardLook look(StandardItem item) {
     switch (item) {
-        case StandardItem::about: return {"about", "About", nullptr};
-        case StandardItem::hide: return {"hide", "Hide", nullptr};
-        case StandardItem::quit: return {"quit", "Quit", "<Control>q"};
-        case StandardItem::close_window: return {"close-window", "Close Window", "<Control>w"};
-        case StandardItem::undo: return {"undo", "Undo", "<Control>z"};
-        case StandardItem::redo: return {"redo", "Redo", "<Control><Shift>z"};
-        case StandardItem::cut: return {"cut", "Cut", "<Control>x"};
-        case StandardItem::copy: return {"copy", "Copy", "<Control>c"};
-        case StandardItem::paste: return {"paste", "Paste", "<Control>v"};
-        case StandardItem::select_all: return {"select-all", "Select All", "<Control>a"};
-        case StandardItem::fullscreen: return {"fullscreen", "Toggle Fullscreen", "F11"};
-        case StandardItem::minimize: return {"minimize", "Minimize", nullptr};
-        case StandardItem::maximize: return {"maximize", "Maximize", nullptr};
+        case StandardItem::about: return {"about", "About"};
+        case StandardItem::hide: return {"hide", "Hide"};
+        case StandardItem::quit: return {"quit", "Quit"};
+        case StandardItem::close_window: return {"close-window", "Close Window"};
+        case StandardItem::undo: return {"undo", "Undo"};
+        case StandardItem::redo: return {"redo", "Redo"};
+        case StandardItem::cut: return {"cut", "Cut"};
+        case StandardItem::copy: return {"copy", "Copy"};
+        case StandardItem::paste: return {"paste", "Paste"};
+        case StandardItem::select_all: return {"select-all", "Select All"};
+        case StandardItem::fullscreen: return {"fullscreen", "Toggle Fullscreen"};
+        case StandardItem::minimize: return {"minimize", "Minimize"};
+        case StandardItem::maximize: return {"maximize", "Maximize"};
     }
-    return {"about", "About", nullptr};
+    return {"about", "About"};
 }
 
 }  // namespace
@@ -58,7 +55,12 @@ AppMenuBar::AppMenuBar(GtkApplication* application, const std::vector<Submenu>& 
                 continue;
             }
             const std::string label = item.label.empty() ? look(item.standard).label : item.label;
-            g_menu_append(section, label.c_str(), action_for(item).c_str());
+            GMenuItem* entry = g_menu_item_new(label.c_str(), action_for(item).c_str());
+            // Shown beside the item, bound by nobody: the page acts on it.
+            if (const auto keys = gtk_accelerators(item.accelerator); item.key_left_to_page && !keys.empty())
+                g_menu_item_set_attribute(entry, "accel", "s", keys.front().c_str());
+            g_menu_append_item(section, entry);
+            g_object_unref(entry);
         }
         close_section();
         g_object_unref(section);
@@ -71,16 +73,14 @@ AppMenuBar::AppMenuBar(GtkApplication* application, const std::vector<Submenu>& 
 
 std::string AppMenuBar::action_for(const MenuItem& item) {
     std::string name;
-    std::vector<std::string> accelerators;
     if (item.kind == MenuItem::Kind::own) {
         name = "item-" + item.id;
         std::replace(name.begin(), name.end(), '_', '-');  // action names take no "_"
-        accelerators = gtk_accelerators(item.accelerator);
     } else {
-        const StandardLook standard = look(item.standard);
-        name = standard.action;
-        if (standard.accelerator) accelerators.emplace_back(standard.accelerator);
+        name = look(item.standard).action;
     }
+    const std::vector<std::string> accelerators =
+        item.key_left_to_page ? std::vector<std::string>() : gtk_accelerators(item.accelerator);
     const std::string full = "app." + name;
     // An item may appear twice (Close Window); one action serves both.
     if (std::find(action_names_.begin(), action_names_.end(), name) != action_names_.end()) return full;

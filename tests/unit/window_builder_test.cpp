@@ -74,19 +74,22 @@ TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
         return out;
     };
     const auto plain = plan_for(*state_with(""));
-    EXPECT_EQ(names(plain), (std::vector<std::string>{"config*", "popup_rules*", "sign_in_rules*", "style_injector",
-                                                      "toast", "fullscreen_bridge", "shared_functions",
-                                                      "notification_bridge", "drag_strip", "site_styles",
-                                                      "theme_watcher"}));
+    EXPECT_EQ(names(plain),
+              (std::vector<std::string>{"config*", "popup_rules*", "sign_in_rules*", "frame_bridge*", "style_injector",
+                                        "toast", "fullscreen_bridge", "shared_functions", "notification_bridge",
+                                        "download_links", "link_routing", "keyboard_shortcuts", "context_menu",
+                                        "drag_strip", "site_styles", "theme_watcher"}));
     EXPECT_EQ(plain.scripts[0].source.rfind("window.keloConfig = {\"url\":\"https://example.com/\"", 0), 0u);
     EXPECT_EQ(plain.scripts[0].source.back(), '}');  // nothing after the JSON
 
     auto every = state_with(R"(,"enable_find":true,"transparent_title_bar":true)");
     every->config.extra_init_script = "window.extra = 1";
     EXPECT_EQ(names(plan_for(*every)),
-              (std::vector<std::string>{"config*", "popup_rules*", "sign_in_rules*", "style_injector", "find_panel",
-                                        "toast", "fullscreen_bridge", "shared_functions", "notification_bridge",
-                                        "drag_strip", "site_styles", "theme_watcher", "title_bar_color", "extra"}));
+              (std::vector<std::string>{"config*", "popup_rules*", "sign_in_rules*", "frame_bridge*", "style_injector",
+                                        "find_panel", "toast", "fullscreen_bridge", "shared_functions",
+                                        "notification_bridge", "download_links", "link_routing", "keyboard_shortcuts",
+                                        "context_menu", "drag_strip", "site_styles", "theme_watcher",
+                                        "title_bar_color", "extra"}));
     // A hidden title bar has no colour to sample.
     EXPECT_EQ(names(plan_for(*state_with(R"(,"transparent_title_bar":true,"hide_title_bar":true)"))), names(plain));
 }

@@ -20,6 +20,8 @@ struct MenuItem {
     std::string id;           // an own item's identifier, which the handler dispatches on
     std::string label;        // an own item's label; About's text
     std::string accelerator;  // "CmdOrCtrl+Shift+G", "CmdOrCtrl+Option+I"; empty for none
+    // The page's scripts act on this key, so the menu shows it but does not bind it: one key, one action.
+    bool key_left_to_page = false;
     bool enabled = true;
 };
 

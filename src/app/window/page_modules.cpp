@@ -7,12 +7,17 @@ namespace kelo {
 // Generated from src/page_scripts/<name>.js, each ending with its sourceURL.
 std::string_view page_script_popup_rules();
 std::string_view page_script_sign_in_rules();
+std::string_view page_script_frame_bridge();
 std::string_view page_script_style_injector();
 std::string_view page_script_find_panel();
 std::string_view page_script_toast();
 std::string_view page_script_fullscreen_bridge();
 std::string_view page_script_shared_functions();
 std::string_view page_script_notification_bridge();
+std::string_view page_script_download_links();
+std::string_view page_script_link_routing();
+std::string_view page_script_keyboard_shortcuts();
+std::string_view page_script_context_menu();
 std::string_view page_script_drag_strip();
 std::string_view page_script_site_styles();
 std::string_view page_script_theme_watcher();
@@ -30,12 +35,17 @@ bool paints_title_bar(const WindowConfig& window) { return window.transparent_ti
 constexpr PageModule kModules[] = {
     {"popup_rules", Frames::all, always, page_script_popup_rules},
     {"sign_in_rules", Frames::all, always, page_script_sign_in_rules},
+    {"frame_bridge", Frames::all, always, page_script_frame_bridge},
     {"style_injector", Frames::top, always, page_script_style_injector},
     {"find_panel", Frames::top, finds, page_script_find_panel},
     {"toast", Frames::top, always, page_script_toast},
     {"fullscreen_bridge", Frames::top, always, page_script_fullscreen_bridge},
     {"shared_functions", Frames::top, always, page_script_shared_functions},
     {"notification_bridge", Frames::top, always, page_script_notification_bridge},
+    {"download_links", Frames::top, always, page_script_download_links},
+    {"link_routing", Frames::top, always, page_script_link_routing},
+    {"keyboard_shortcuts", Frames::top, always, page_script_keyboard_shortcuts},
+    {"context_menu", Frames::top, always, page_script_context_menu},
     {"drag_strip", Frames::top, always, page_script_drag_strip},
     {"site_styles", Frames::top, always, page_script_site_styles},
     {"theme_watcher", Frames::top, always, page_script_theme_watcher},
