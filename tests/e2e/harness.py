@@ -95,6 +95,14 @@ class Desktop:
     """Xvfb, a window manager and a session bus, and a fresh home for the app."""
 
     def __init__(self, screen=SCREEN, window_manager=True):
+        try:
+            self._start(screen, window_manager)
+        except BaseException:
+            # What did start must not outlive the failure: it would hold the test's output open until ctest's timeout.
+            self.stack.close()
+            raise
+
+    def _start(self, screen, window_manager):
         self.stack = contextlib.ExitStack()
         self.home = tempfile.mkdtemp(prefix="kelo-e2e-")
         self.stack.callback(shutil.rmtree, self.home, True)
@@ -124,7 +132,7 @@ class Desktop:
             self._stop_later(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             wait_for(lambda: self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").find("window id") >= 0,
-                     what="the window manager")
+                     timeout=30, what="the window manager")
 
     def _runtime_dir(self):
         path = os.path.join(self.home, "runtime")
