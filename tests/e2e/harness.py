@@ -57,12 +57,22 @@ def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
-    """Serves tests/e2e/pages, plus /hang: a page whose load never finishes."""
+    """Serves tests/e2e/pages, plus /hang: a page whose load never finishes, and /files/<name>: a small
+    PDF. Every request's path and headers are kept in the server's `requests`."""
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=PAGES, **kwargs)
 
     def do_GET(self):
+        self.server.requests.append((self.path, dict(self.headers)))
+        if self.path.startswith("/files/"):
+            body = b"%PDF-1.4\n% " + self.path.encode() + b"\n%%EOF\n"
+            self.send_response(200)
+            self.send_header("Content-Type", "application/pdf")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
         if self.path.startswith("/hang"):
             self.send_response(200)
             self.send_header("Content-Type", "text/html")
@@ -82,6 +92,7 @@ class PageServer:
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), PageHandler)
         self.server.daemon_threads = True
         self.server.hanging = threading.Event()
+        self.server.requests = []
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
@@ -146,6 +157,25 @@ class Desktop:
         result = subprocess.run(command, env=self.env, capture_output=True, text=True)
         return result.stdout
 
+    def record_opened_addresses(self):
+        """Makes a recorder the desktop's default application for http, https and mailto addresses; the
+        file it returns gets one line per address the app hands to the desktop."""
+        log = os.path.join(self.home, "opened.txt")
+        script = os.path.join(self.home, "record-address")
+        with open(script, "w") as f:
+            f.write('#!/bin/sh\nprintf \'%%s\\n\' "$1" >> "%s"\n' % log)
+        os.chmod(script, 0o755)
+        applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        schemes = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto"]
+        with open(os.path.join(applications, "kelo-test-recorder.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=%s %%u\nMimeType=%s;\n"
+                    % (script, ";".join(schemes)))
+        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "".join("%s=kelo-test-recorder.desktop\n" % s for s in schemes))
+        return log
+
     def data_file(self, identifier, name):
         return os.path.join(self.env["XDG_DATA_HOME"], identifier, name)
 
@@ -158,6 +188,12 @@ class Desktop:
         info = self.x("xwininfo", "-id", window_id)
         fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
         return int(fields["Width"]), int(fields["Height"])
+
+    def window_origin(self, window_id):
+        """(x, y) of a window's client area on the screen."""
+        info = self.x("xwininfo", "-id", window_id)
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"])
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True,
@@ -196,11 +232,16 @@ class DrivenAppCase(unittest.TestCase):
     variant = "basic"
 
     @classmethod
+    def prepare_desktop(cls):
+        """Runs before the app starts, to set up what it should find."""
+
+    @classmethod
     def setUpClass(cls):
         cls.server = PageServer(PAGES_PORT)
         try:
             cls.desktop = Desktop()
             try:
+                cls.prepare_desktop()
                 cls.driver = WebDriver(cls.desktop, cls.variant)
                 pid = wait_for(cls.driver.app_pid, what="the app process")
                 cls.window = wait_for(lambda: cls.desktop.visible_windows(pid), what="the main window")[0]
@@ -311,6 +352,19 @@ class WebDriver:
 
     def handles(self):
         return self.call("GET", "/window/handles")
+
+    def element(self, selector):
+        found = self.call("POST", "/element", {"using": "css selector", "value": selector})
+        return next(iter(found.values()))
+
+    def click(self, selector):
+        """A click as the engine gets it from a pointer, in the current browsing context."""
+        self.call("POST", "/element/%s/click" % self.element(selector), {})
+
+    def switch_to_frame(self, selector=None):
+        """Into the frame element `selector` of the current context, or back to the top with None."""
+        self.call("POST", "/frame", {"id": None if selector is None else {
+            "element-6066-11e4-a52e-4f735466cecf": self.element(selector)}})
 
     def close(self):
         with contextlib.suppress(Exception):
