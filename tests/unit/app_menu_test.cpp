@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/config/config_parser.h"
 #include "lib/app_menu.h"
 #include "lib/application.h"
@@ -84,6 +86,28 @@ TEST(AppMenu, OnlyDeveloperToolsIsDisabled) {
             EXPECT_TRUE(parse_shortcut(item.accelerator).ok()) << id;
         }
     EXPECT_EQ(menu.front().items.front().label, "Kelo");  // About's text
+}
+
+TEST(AppMenu, KeysThePageActsOnAreShownButLeftToThePage) {
+    // One press, one action: the page's scripts act on these keys, so the menu must not act on them too.
+    std::map<std::string, MenuItem> items;
+    for (const Submenu& submenu : app_menu(true, true))
+        for (const MenuItem& item : submenu.items)
+            if (item.kind != MenuItem::Kind::separator)
+                items[item.kind == MenuItem::Kind::own ? item.id : "standard-" + item.label + item.accelerator] = item;
+    std::vector<std::string> left, bound;
+    for (const auto& [name, item] : items) {
+        if (item.accelerator.empty()) continue;
+        (item.key_left_to_page ? left : bound).push_back(item.accelerator);
+    }
+    std::sort(left.begin(), left.end());
+    std::sort(bound.begin(), bound.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"CmdOrCtrl+-", "CmdOrCtrl+0", "CmdOrCtrl+=", "CmdOrCtrl+L", "CmdOrCtrl+Q",
+                                              "CmdOrCtrl+R", "CmdOrCtrl+W", "CmdOrCtrl+[", "CmdOrCtrl+]", "F11"}));
+    EXPECT_EQ(bound, (std::vector<std::string>{"CmdOrCtrl+A", "CmdOrCtrl+C", "CmdOrCtrl+F", "CmdOrCtrl+G", "CmdOrCtrl+N",
+                                               "CmdOrCtrl+Option+I", "CmdOrCtrl+Shift+Backspace", "CmdOrCtrl+Shift+G",
+                                               "CmdOrCtrl+Shift+H", "CmdOrCtrl+Shift+Option+V", "CmdOrCtrl+Shift+Z",
+                                               "CmdOrCtrl+V", "CmdOrCtrl+X", "CmdOrCtrl+Z"}));
 }
 
 // The handler on an in-memory desktop with the windows named, "kelo" first.
