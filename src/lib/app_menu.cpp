@@ -161,7 +161,7 @@ void MenuHandler::on_item(const std::string& id) {
         case Own::zoom_in: return call("zoomIn");
         case Own::zoom_out: return call("zoomOut");
         case Own::zoom_reset: return call("setZoom", {"100%"});
-        case Own::paste_and_match_style: return call("triggerPasteAsPlainText");
+        case Own::paste_and_match_style: return web_views.run_editing_command(label, EditingCommand::paste_as_plain_text);
         case Own::find: return call("window.keloFind?.open");
         case Own::find_next: return call("window.keloFind?.next");
         case Own::find_previous: return call("window.keloFind?.previous");

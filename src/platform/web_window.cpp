@@ -246,6 +246,7 @@ void WebWindow::run_editing_command(EditingCommand command) {
         case EditingCommand::copy: name = WEBKIT_EDITING_COMMAND_COPY; break;
         case EditingCommand::paste: name = WEBKIT_EDITING_COMMAND_PASTE; break;
         case EditingCommand::select_all: name = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
+        case EditingCommand::paste_as_plain_text: name = WEBKIT_EDITING_COMMAND_PASTE_AS_PLAIN_TEXT; break;
     }
     webkit_web_view_execute_editing_command(web_view_, name);
 }

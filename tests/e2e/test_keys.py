@@ -82,13 +82,25 @@ class Keys(DrivenAppCase):
         self.press("F11")
         wait_for(lambda: not self.fullscreen(), what="windowed again")
 
-    def test_paste_lands_once_in_an_input_and_in_an_editable_area(self):
-        self.open()
+    def hold_on_clipboard(self, text):
         # xclip offers one plain target, which the engine pastes into inputs but not into editable areas.
-        owner = subprocess.Popen([gi_python(), "clipboard_owner.py", "pasted words"], env=self.desktop.env,
+        owner = subprocess.Popen([gi_python(), "clipboard_owner.py", text], env=self.desktop.env,
                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(owner.stdout.close)
         self.addCleanup(owner.kill)
         self.assertEqual(owner.stdout.readline().strip(), "ready")
+
+    def test_the_menus_paste_as_plain_text_pastes(self):
+        self.open()
+        self.hold_on_clipboard("plain words")
+        self.driver.click("#rich")
+        self.press("ctrl+shift+alt+v")
+        wait_for(lambda: self.js("return document.querySelector('#rich').textContent") == "plain words",
+                 what="the plain text")
+
+    def test_paste_lands_once_in_an_input_and_in_an_editable_area(self):
+        self.open()
+        self.hold_on_clipboard("pasted words")
         for selector, read in (("#field", "value"), ("#rich", "textContent")):
             self.driver.click(selector)  # as a person would, which also puts the caret there
             self.press("ctrl+v")

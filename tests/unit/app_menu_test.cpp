@@ -168,7 +168,7 @@ TEST(MenuHandler, EachItemsAction) {
         {"zoom_in", {"evaluate kelo", "script zoomIn()"}},
         {"zoom_out", {"evaluate kelo", "script zoomOut()"}},
         {"zoom_reset", {"evaluate kelo", "script setZoom(\"100%\")"}},
-        {"paste_and_match_style", {"evaluate kelo", "script triggerPasteAsPlainText()"}},
+        {"paste_and_match_style", {"paste-as-plain-text kelo"}},
         {"find", {"evaluate kelo", "script window.keloFind?.open()"}},
         {"find_next", {"evaluate kelo", "script window.keloFind?.next()"}},
         {"find_previous", {"evaluate kelo", "script window.keloFind?.previous()"}},

@@ -246,7 +246,7 @@ public:
         return {};
     }
     void run_editing_command(const std::string& label, EditingCommand command) override {
-        static const char* const names[] = {"undo", "redo", "cut", "copy", "paste", "select-all"};
+        static const char* const names[] = {"undo", "redo", "cut", "copy", "paste", "select-all", "paste-as-plain-text"};
         log.push_back(std::string(names[static_cast<int>(command)]) + " " + label);
     }
     void clear_browsing_data(const std::string& label, std::function<void(Status)> done) override {

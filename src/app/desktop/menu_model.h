@@ -11,7 +11,8 @@ enum class StandardItem {
     about, hide, quit, close_window, undo, redo, cut, copy, paste, select_all, fullscreen, minimize, maximize
 };
 
-enum class EditingCommand { undo, redo, cut, copy, paste, select_all };
+// The engine's own editing commands; paste as plain text runs on the clipboard the page itself cannot read.
+enum class EditingCommand { undo, redo, cut, copy, paste, select_all, paste_as_plain_text };
 
 struct MenuItem {
     enum class Kind { separator, standard, own };
