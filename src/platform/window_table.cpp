@@ -1,8 +1,31 @@
 #include "platform/window_table.h"
 
+#include "app/window/window_placement.h"
 #include "util/log.h"
 
 namespace kelo::platform {
+
+namespace {
+
+// The monitors' rectangles, the primary one first.
+std::vector<MonitorArea> monitor_areas() {
+    std::vector<MonitorArea> areas;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return areas;
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle geometry;
+        gdk_monitor_get_geometry(monitor, &geometry);  // logical pixels
+        const MonitorArea area{geometry.x, geometry.y, geometry.width, geometry.height};
+        if (monitor == primary) areas.insert(areas.begin(), area);
+        else areas.push_back(area);
+    }
+    return areas;
+}
+
+}  // namespace
 
 WindowTable::WindowTable(GtkApplication* application, WebContext& context, const HostOptions& options)
     : application_(application), context_(context), options_(options), window_states_(options.window_state_file) {
@@ -40,7 +63,7 @@ Status WindowTable::create_window(const WindowPlan& plan) {
     if (plan.opener && !opener) return Error{"the window that asked for it is gone"};
     auto window = std::make_unique<WebWindow>(application_, context_.get(), opener, plan, context_.automation(),
                                               window_events());
-    window->apply_state(window_states_.restorable(plan.label, options_.restore_flags));
+    window->apply_state(fit_on_screen(window_states_.restorable(plan.label, options_.restore_flags), monitor_areas()));
     creation_order_.push_back(plan.label);
     windows_.emplace(plan.label, std::move(window));
     return {};

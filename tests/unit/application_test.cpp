@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "util/state_files.h"
 #include "app/config/config_parser.h"
 #include "app/window/session_files.h"
 #include "lib/application.h"
@@ -27,7 +28,7 @@ struct Fixture {
     }
     test::MemoryShell::Window& main() { return shell.windows.at("kelo"); }
     std::optional<std::string> last_url_file() {
-        auto text = read_text_file(home.data(kId) / kLastUrlFile);
+        auto text = read_state_file(home.data(kId) / kLastUrlFile, 1 << 20);
         return text.value();
     }
 };
@@ -152,7 +153,7 @@ TEST(LastUrl, NeverSavedWhenRestoreIsOff) {
 
 TEST(LastUrl, AnUnwritableFolderOnlyPrints) {
     Fixture f;
-    ASSERT_TRUE(write_text_file(f.home.root() / "data", "a file where the folder should be").ok());
+    ASSERT_TRUE(write_state_file(f.home.root() / "data", "a file where the folder should be").ok());
     f.main().url = "https://example.com/a";
     testing::internal::CaptureStderr();
     f.app->on_exit();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "util/state_files.h"
 #include "app/config/config_parser.h"
 #include "app/invoke/command_bridge.h"
 #include "app/window/session_files.h"
@@ -232,7 +233,7 @@ TEST(WindowCommands, ZoomNavigationThemeAndColour) {
     EXPECT_FALSE(b.shell.dark);
 
     const auto stored = [&] {
-        auto text = read_text_file(b.home.data("org.example.test") / kTitleBarColorFile);
+        auto text = read_state_file(b.home.data("org.example.test") / kTitleBarColorFile, 1 << 20);
         return text.value();
     };
     b.call("set_title_bar_color", {{"red", 9}, {"green", 9}, {"blue", 9}}, "kelo-3");

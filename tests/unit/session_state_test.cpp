@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "util/state_files.h"
 #include "app/window/session_files.h"
 #include "app/window/session_state.h"
 #include "temp_home.h"
@@ -10,7 +11,7 @@ namespace {
 const Manifest kManifest{.product_name = "Test", .identifier = "org.example.test", .version = "1.0.0"};
 
 std::optional<std::string> saved_color(const test::TempHome& home) {
-    auto text = read_text_file(home.data(kManifest.identifier) / kTitleBarColorFile);
+    auto text = read_state_file(home.data(kManifest.identifier) / kTitleBarColorFile, 1 << 20);
     return text.value();
 }
 
@@ -27,7 +28,7 @@ TEST(TitleBarColorMemory, OnlyTheMainWindowRemembers) {
 
 TEST(TitleBarColorMemory, AFolderThatCannotBeMadeOnlyPrints) {
     test::TempHome home;
-    ASSERT_TRUE(write_text_file(home.root() / "data", "a file where the folder should be").ok());
+    ASSERT_TRUE(write_state_file(home.root() / "data", "a file where the folder should be").ok());
     testing::internal::CaptureStderr();
     remember_title_bar_color(kManifest, "kelo", {1, 2, 3});
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("[Kelo] Could not remember the title bar color: ", 0), 0u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "util/state_files.h"
 #include "app/config/config_parser.h"
 #include "app/window/page_modules.h"
 #include "app/window/session_files.h"
@@ -105,13 +106,13 @@ TEST(PageModules, EachIsNamedInThePagesConsole) {
 
 TEST(WindowPlan, StartAddress) {
     test::TempHome home;
-    ASSERT_TRUE(write_text_file(home.data(kId) / kLastUrlFile, "https://example.com/inbox\n").ok());
+    ASSERT_TRUE(write_state_file(home.data(kId) / kLastUrlFile, "https://example.com/inbox\n").ok());
     EXPECT_EQ(plan_for(*state_with("")).start_url, "https://example.com/inbox");
     EXPECT_EQ(plan_for(*state_with(""), "kelo-1").start_url, "https://example.com/");
     EXPECT_EQ(plan_for(*state_with(R"(,"incognito":true)")).start_url, "https://example.com/");
     EXPECT_EQ(plan_for(*state_with(R"(,"restore_last_url":false)")).start_url, "https://example.com/");
 
-    ASSERT_TRUE(write_text_file(home.data(kId) / kLastUrlFile, "file:///etc/passwd").ok());
+    ASSERT_TRUE(write_state_file(home.data(kId) / kLastUrlFile, "file:///etc/passwd").ok());
     EXPECT_EQ(plan_for(*state_with("")).start_url, "https://example.com/");
 
     auto local = state_with("");
@@ -145,7 +146,7 @@ TEST(WindowPlan, SignInStartsBlankAndLoadsTheSiteItself) {
     EXPECT_FALSE(plan_for(*local).sign_in);
 
     // The restored address is the one signed in to.
-    ASSERT_TRUE(write_text_file(home.data(kId) / kLastUrlFile, "https://[::1]:8443/inbox\n").ok());
+    ASSERT_TRUE(write_state_file(home.data(kId) / kLastUrlFile, "https://[::1]:8443/inbox\n").ok());
     const auto restored = plan_for(*state_with("", R"(,"basic_auth":true)"));
     ASSERT_TRUE(restored.sign_in);
     EXPECT_EQ(restored.sign_in->host, "::1");
@@ -154,7 +155,7 @@ TEST(WindowPlan, SignInStartsBlankAndLoadsTheSiteItself) {
 
 TEST(WindowPlan, SavedTitleBarColorOnlyForTheTransparentMainWindow) {
     test::TempHome home;
-    ASSERT_TRUE(write_text_file(home.data(kId) / kTitleBarColorFile, " 12 , 34 , 56 ").ok());
+    ASSERT_TRUE(write_state_file(home.data(kId) / kTitleBarColorFile, " 12 , 34 , 56 ").ok());
     const auto transparent = state_with(R"(,"transparent_title_bar":true)");
     EXPECT_EQ(plan_for(*transparent).background, (Rgb{12, 34, 56}));
     EXPECT_EQ(plan_for(*transparent).title_bar, TitleBarStyle::Transparent);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "util/state_files.h"
 #include "app/window/session_files.h"
 #include "app/window/window_state_store.h"
 #include "temp_home.h"
@@ -38,7 +39,7 @@ TEST(WindowStateStore, DamagedFileIsAnEmptyStore) {
     test::TempHome home;
     const auto file = home.root() / "window-state.json";
     for (const char* text : {"{", "[]", R"({"kelo": 5})", R"({"kelo": {"width": "wide"}})"}) {
-        ASSERT_TRUE(write_text_file(file, text).ok());
+        ASSERT_TRUE(write_state_file(file, text).ok());
         WindowStateStore store(file);
         store.load();
         EXPECT_FALSE(store.restorable("kelo", WindowStateFlags::geometry()).width) << text;

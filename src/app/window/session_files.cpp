@@ -1,11 +1,6 @@
 #include "app/window/session_files.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 #include <vector>
 
 #include "util/url/url.h"
@@ -36,32 +31,8 @@ std::optional<int> color_component(std::string_view text) {
 
 }  // namespace
 
-Result<std::optional<std::string>> read_text_file(const std::filesystem::path& file) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(file, ignored)) return Error{std::strerror(EISDIR)};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT) return std::optional<std::string>();
-        return Error{std::strerror(errno)};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return Error{"read error"};
-    return std::optional<std::string>(text.str());
-}
-
-Status write_text_file(const std::filesystem::path& file, std::string_view text) {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error) return Error{error.message()};
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return Error{std::strerror(errno)};
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out.flush()) return Error{std::strerror(errno)};
-    return {};
-}
-
 std::optional<std::string> restorable_url(std::string_view saved_text) {
+    if (saved_text.size() > kMaxUrlLength) return std::nullopt;
     const auto url = Url::try_parse(saved_text);
     if (!url || (url->scheme() != "http" && url->scheme() != "https")) return std::nullopt;
     return url->href();

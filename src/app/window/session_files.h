@@ -1,24 +1,24 @@
 #pragma once
 
-#include <filesystem>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/desktop/window_plan.h"
-#include "util/error.h"
 
 namespace kelo {
 
 inline constexpr const char* kLastUrlFile = "last-url.txt";
 inline constexpr const char* kTitleBarColorFile = "title-bar-color.txt";
 
-// Reads a whole file; nothing when it does not exist.
-Result<std::optional<std::string>> read_text_file(const std::filesystem::path& file);
-// Replaces a file whole, creating its folder first.
-Status write_text_file(const std::filesystem::path& file, std::string_view text);
+// Browsers accept no longer address.
+inline constexpr std::size_t kMaxUrlLength = 2 * 1024 * 1024;
+// What the files may hold at most; anything larger was not written by the app.
+inline constexpr std::size_t kLastUrlFileLimit = kMaxUrlLength + 4096;
+inline constexpr std::size_t kTitleBarColorFileLimit = 4096;
 
-// The address to reopen: the file's text when it parses as an http or https URL.
+// The address to reopen: the file's text when it parses as an http or https URL browsers accept.
 std::optional<std::string> restorable_url(std::string_view saved_text);
 
 // "r,g,b" with optional white space around the whole and each number, and an optional "+".

@@ -4,6 +4,7 @@
 #include "app/window/session_files.h"
 #include "app/window/window_labels.h"
 #include "util/log.h"
+#include "util/state_files.h"
 
 namespace kelo {
 
@@ -13,7 +14,7 @@ std::optional<std::string> read_last_url(const Manifest& manifest) {
         log_line("Could not locate the last URL: " + folder.error().message);
         return std::nullopt;
     }
-    auto text = read_text_file(folder.value() / kLastUrlFile);
+    auto text = read_state_file(folder.value() / kLastUrlFile, kLastUrlFileLimit);
     if (!text.ok()) {
         log_line("Could not read the last URL: " + text.error().message);
         return std::nullopt;
@@ -36,14 +37,14 @@ void save_last_url(const Desktop& desktop, const Manifest& manifest) {
     }
     const std::string& address = url.value();
     if (!restorable_url(address)) return;  // only what a restart would reopen; the file keeps the last one
-    if (auto written = write_text_file(folder.value() / kLastUrlFile, address); !written.ok())
+    if (auto written = write_state_file(folder.value() / kLastUrlFile, address); !written.ok())
         log_line("Could not save the last URL: " + written.error().message);
 }
 
 std::optional<Rgb> read_title_bar_color(const Manifest& manifest) {
     auto folder = app_data_folder(manifest);
     if (!folder.ok()) return std::nullopt;
-    auto text = read_text_file(folder.value() / kTitleBarColorFile);
+    auto text = read_state_file(folder.value() / kTitleBarColorFile, kTitleBarColorFileLimit);
     return text.ok() && text.value() ? parse_title_bar_color(*text.value()) : std::nullopt;
 }
 
@@ -55,7 +56,7 @@ void remember_title_bar_color(const Manifest& manifest, const std::string& label
         return;
     }
     const auto file = folder.value() / kTitleBarColorFile;
-    if (auto written = write_text_file(file, format_title_bar_color(color)); !written.ok())
+    if (auto written = write_state_file(file, format_title_bar_color(color)); !written.ok())
         log_line("Could not remember the title bar color: " + written.error().message);
 }
 

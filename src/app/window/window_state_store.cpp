@@ -1,8 +1,11 @@
 #include "app/window/window_state_store.h"
 
-#include <fstream>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <system_error>
+
+#include "util/log.h"
+#include "util/state_files.h"
 
 namespace kelo {
 
@@ -41,9 +44,13 @@ WindowStateStore::WindowStateStore(std::filesystem::path file) : file_(std::move
 
 void WindowStateStore::load() {
     states_.clear();
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return;
-    const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
+    const auto text = read_state_file(file_, kFileLimit);
+    if (!text.ok()) {
+        log_line("Could not read the window state: " + text.error().message);
+        return;
+    }
+    if (!text.value()) return;
+    const nlohmann::json document = nlohmann::json::parse(*text.value(), nullptr, false);
     if (!document.is_object()) return;
     for (const auto& item : document.items()) {
         const nlohmann::json& saved = item.value();
@@ -53,8 +60,14 @@ void WindowStateStore::load() {
             const auto found = saved.find(member.key);
             if (found == saved.end()) return;
             using T = typename std::decay_t<decltype(state.*member.field)>::value_type;
-            const bool fits = std::is_same_v<T, bool> ? found->is_boolean() : found->is_number_integer();
-            if (fits) state.*member.field = found->template get<T>();
+            if constexpr (std::is_same_v<T, bool>) {
+                if (found->is_boolean()) state.*member.field = found->template get<bool>();
+            } else if (found->is_number_integer()) {
+                // Beyond int a number is not one the app wrote.
+                const auto number = found->template get<std::int64_t>();
+                if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+                    state.*member.field = static_cast<int>(number);
+            }
         });
     }
 }
@@ -85,18 +98,7 @@ Status WindowStateStore::save() const {
             if (state.*member.field) saved[member.key] = *(state.*member.field);
         });
     }
-    std::error_code error;
-    std::filesystem::create_directories(file_.parent_path(), error);
-    if (error) return Error{error.message()};
-    const std::filesystem::path temporary = file_.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << document.dump(2) << '\n';
-        if (!out.flush()) return Error{"cannot write " + temporary.string()};
-    }
-    std::filesystem::rename(temporary, file_, error);
-    if (error) return Error{error.message()};
-    return {};
+    return write_state_file(file_, document.dump(2) + "\n");
 }
 
 }  // namespace kelo

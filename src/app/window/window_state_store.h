@@ -23,6 +23,9 @@ public:
     // Writes the file whole, through a temporary, so a crash never leaves half of it.
     Status save() const;
 
+    // More than any number of windows the app would save.
+    static constexpr std::size_t kFileLimit = 1024 * 1024;
+
 private:
     std::filesystem::path file_;
     std::map<std::string, WindowState> states_;
