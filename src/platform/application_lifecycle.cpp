@@ -96,6 +96,7 @@ void ApplicationLifecycle::on_startup(GApplication*, gpointer self) {
     // Only the first instance starts up: a second launch hands over and leaves without WebKit.
     auto* life = static_cast<ApplicationLifecycle*>(self);
     WindowTable& windows = life->windows_;
+    windows.follow_swipe_devices();
     life->web_context_.create(
         *life->events_, [&windows](WebKitWebView* view) { return windows.label_of(view); },
         [&windows] { return windows.web_view_of(kMainLabel); });

@@ -7,6 +7,7 @@
 
 #include "app/window/page_modules.h"
 #include "platform/sign_in_handler.h"
+#include "platform/swipe_devices.h"
 #include "platform/user_scripts.h"
 #include "util/page_call.h"
 
@@ -44,7 +45,7 @@ WebKitSettings* settings_for(const WindowPlan& plan) {
     // Passed through even when empty: the engine then uses its own.
     webkit_settings_set_user_agent(settings, plan.user_agent.c_str());
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, swipe_device_present());
     webkit_settings_set_enable_developer_extras(settings, TRUE);
     if (!has_gpu()) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     return settings;
@@ -266,6 +267,10 @@ void WebWindow::clear_browsing_data(std::function<void(Status)> done) {
             (*done)(failure);
         },
         pending);
+}
+
+void WebWindow::set_swipe_gestures(bool enabled) {
+    webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(web_view_), enabled);
 }
 
 void WebWindow::set_keep_above(bool above) {

@@ -79,6 +79,7 @@ public:
     void print();
     void run_editing_command(EditingCommand command);
     void clear_browsing_data(std::function<void(Status)> done);
+    void set_swipe_gestures(bool enabled);
 
     WindowState state() const;
     void apply_state(const WindowState& state);

@@ -1,6 +1,7 @@
 #include "platform/window_table.h"
 
 #include "app/window/window_placement.h"
+#include "platform/swipe_devices.h"
 #include "util/log.h"
 
 namespace kelo::platform {
@@ -249,6 +250,12 @@ WebKitWebView* WindowTable::web_view_of(const std::string& label) const {
 GtkWindow* WindowTable::gtk_window_of(const std::string& label) const {
     const auto found = windows_.find(label);
     return found == windows_.end() ? nullptr : found->second->window();
+}
+
+void WindowTable::follow_swipe_devices() {
+    watch_swipe_devices([this](bool present) {
+        for (const auto& [label, window] : windows_) window->set_swipe_gestures(present);
+    });
 }
 
 void WindowTable::hide_menu_bars() {

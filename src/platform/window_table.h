@@ -76,6 +76,8 @@ public:
     WebKitWebView* web_view_of(const std::string& label) const;
     GtkWindow* gtk_window_of(const std::string& label) const;
     void hide_menu_bars();
+    // Turns history swipes on and off with the devices that make them; once the display is open.
+    void follow_swipe_devices();
     // At exit: every window's state saved as it restores, then every window gone.
     void close_all();
 
