@@ -147,6 +147,8 @@ void WebWindow::build_title_bar(const WindowPlan& plan) {
 }
 
 void WebWindow::paint_background(const Rgb& color) {
+    if (painted_ == color) return;  // a restyle of the window for nothing
+    painted_ = color;
     const GdkRGBA rgba = to_gdk(color);
     webkit_web_view_set_background_color(web_view_, &rgba);
     const std::string rule = "window, .kelo-title-bar { background: rgb(" + std::to_string(color.red) + "," +

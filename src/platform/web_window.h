@@ -109,6 +109,7 @@ private:
     WebKitUserContentManager* content_ = nullptr;  // owned by the web view
     std::string committed_uri_;  // whose page may call the bridge
     GtkCssProvider* background_css_ = nullptr;
+    std::optional<Rgb> painted_;
     WebWindowEvents events_;
     bool controlled_by_automation_ = false;
     std::string bridge_token_;

@@ -139,8 +139,12 @@ Status WindowTable::set_background_color(const std::string& label, const Rgb& co
 }
 
 void WindowTable::set_dark(const std::string&, bool dark) {
-    // GTK 3 keeps one preference for the whole app, and pages' prefers-color-scheme follows it.
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+    // GTK 3 keeps one preference for the whole app, and pages' prefers-color-scheme follows it. Setting it
+    // reloads the whole theme, even to the value it has.
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean now = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &now, nullptr);
+    if (static_cast<bool>(now) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
 }
 
 std::optional<bool> WindowTable::is_dark(const std::string& label) const {

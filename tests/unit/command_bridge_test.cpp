@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "util/state_files.h"
 #include "app/config/config_parser.h"
 #include "app/invoke/command_bridge.h"
@@ -230,7 +232,9 @@ TEST(WindowCommands, ZoomNavigationThemeAndColour) {
     EXPECT_EQ(b.call("update_theme_mode", {{"mode", "dark"}}), "null");
     EXPECT_TRUE(b.shell.dark);
     b.call("update_theme_mode", {{"mode", "Dark"}});
+    b.shell.advance(CommandBridge::kCostlyChangeInterval);
     EXPECT_FALSE(b.shell.dark);
+    b.shell.advance(CommandBridge::kCostlyChangeInterval);
 
     const auto stored = [&] {
         auto text = read_state_file(b.home.data("org.example.test") / kTitleBarColorFile, 1 << 20);
@@ -241,6 +245,38 @@ TEST(WindowCommands, ZoomNavigationThemeAndColour) {
     EXPECT_EQ(stored(), std::nullopt);
     b.call("set_title_bar_color", {{"red", 32}, {"green", 33}, {"blue", 36}});
     EXPECT_EQ(stored(), "32,33,36");
+}
+
+TEST(WindowCommands, APageCallingCostlyCommandsInALoopCannotStarveTheMainThread) {
+    Bridge b;
+    const auto changes = [&](const std::string& what) {
+        return std::count_if(b.shell.log.begin(), b.shell.log.end(),
+                             [&](const std::string& line) { return line == what; });
+    };
+    // 300 calls a second, alternating: at most one change of the theme per interval, the latest one, and
+    // every call answered.
+    int answered = 0;
+    for (int i = 0; i < 300; ++i) {
+        b.bridge.handle("kelo", "https://example.com/", json{{"command", "update_theme_mode"},
+                                                              {"args", {{"mode", i % 2 ? "light" : "dark"}}}}.dump(),
+                        [&](Result<json>) { ++answered; });
+        b.shell.advance(std::chrono::milliseconds(3));
+    }
+    b.shell.advance(std::chrono::seconds(1));
+    EXPECT_EQ(answered, 300);
+    EXPECT_LE(changes("theme kelo"), 900 / CommandBridge::kCostlyChangeInterval.count() + 2);
+    EXPECT_FALSE(b.shell.dark);  // the last call asked for light
+    // A call that changes nothing does nothing.
+    const auto before = changes("theme kelo");
+    for (int i = 0; i < 20; ++i) b.call("update_theme_mode", {{"mode", "light"}});
+    b.shell.advance(std::chrono::seconds(1));
+    EXPECT_EQ(changes("theme kelo"), before);
+
+    // The same for the title bar's colour, which also writes a file each time.
+    for (int i = 0; i < 100; ++i) b.call("set_title_bar_color", {{"red", i % 2 ? 1 : 2}, {"green", 0}, {"blue", 0}});
+    b.shell.advance(std::chrono::seconds(1));
+    EXPECT_LE(changes("background kelo"), 3);
+    EXPECT_EQ(b.shell.background["kelo"], (Rgb{1, 0, 0}));
 }
 
 TEST(WindowCommands, QuitSavesStateWithTheRightFlags) {

@@ -130,9 +130,7 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
         desktop_.loop.post([this, object, reply = std::move(reply)] {
             const auto mode = Arguments("update_theme_mode", object).text("mode");
             if (const auto* error = failed(mode)) return reply(*error);
-            const bool dark = mode.value() == "dark";
-            for (const std::string& window : desktop_.windows.window_labels()) desktop_.windows.set_dark(window, dark);
-            reply(json(nullptr));
+            dark_theme_.request(mode.value() == "dark", [reply](Status) { reply(json(nullptr)); });
         });
     } else if (command == "set_zoom") {
         const auto percent = args.number("percent");
@@ -153,10 +151,10 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
         const auto blue = args.byte("blue");
         if (const auto* error = failed(blue)) return reply(*error);
         const Rgb color{red.value(), green.value(), blue.value()};
-        if (auto painted = desktop_.windows.set_background_color(label, color); !painted.ok())
-            return reply(Error{"Failed to set the title bar color: " + painted.error().message});
-        remember_title_bar_color(state_.manifest, label, color);
-        reply(json(nullptr));
+        title_bar_color(label).request(color, [reply = std::move(reply)](Status painted) {
+            if (!painted.ok()) return reply(Error{"Failed to set the title bar color: " + painted.error().message});
+            reply(json(nullptr));
+        });
     } else if (command == "quit_app") {
         quit_saving_window_state(desktop_.windows, desktop_.loop,
                                  !state_.config.windows.empty() && state_.first_window().fullscreen);
@@ -218,6 +216,18 @@ void CommandBridge::start_download(const std::string& label, const json& object,
             return answer(done.error());
         answer(json(nullptr));
     }).detach();
+}
+
+CoalescedChange<Rgb>& CommandBridge::title_bar_color(const std::string& label) {
+    auto& change = title_bar_colors_[label];
+    if (!change) {
+        change = std::make_unique<CoalescedChange<Rgb>>(desktop_.loop, kCostlyChangeInterval, [this, label](const Rgb& color) {
+            if (auto painted = desktop_.windows.set_background_color(label, color); !painted.ok()) return painted;
+            remember_title_bar_color(state_.manifest, label, color);
+            return Status();
+        });
+    }
+    return *change;
 }
 
 void CommandBridge::navigate(const std::string& label, const std::string& action, Reply& reply) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "app/app_state.h"
 #include "app/desktop/desktop.h"
+#include "app/invoke/coalesced_change.h"
 #include "app/invoke/dock_badge.h"
 #include "app/invoke/permissions.h"
 #include "app/notification/notifications.h"
@@ -32,18 +35,28 @@ public:
 
     Notifications& notifications() { return notifications_; }
 
+    // A page may call the costly commands in a loop; the main thread must still have time for everything else.
+    static constexpr std::chrono::milliseconds kCostlyChangeInterval{250};
+
 private:
     void handle_call(const std::string& label, const std::string& page_url, const nlohmann::json& call, Reply reply);
     void dispatch(const std::string& command, const nlohmann::json& args, const std::string& label, Reply& reply);
     void show_badge(const DockBadge::Text& text);
     void start_download(const std::string& label, const nlohmann::json& object, Reply reply);
     void navigate(const std::string& label, const std::string& action, Reply& reply);
+    CoalescedChange<Rgb>& title_bar_color(const std::string& label);
 
     const Desktop desktop_;
     AppState& state_;
     PermissionList& permissions_;
     DockBadge badge_;
     Notifications notifications_{desktop_};
+    // GTK reloads its whole theme on every change of the dark preference.
+    CoalescedChange<bool> dark_theme_{desktop_.loop, kCostlyChangeInterval, [this](const bool& dark) {
+        for (const std::string& window : desktop_.windows.window_labels()) desktop_.windows.set_dark(window, dark);
+        return Status();
+    }};
+    std::map<std::string, std::unique_ptr<CoalescedChange<Rgb>>> title_bar_colors_;
 };
 
 }  // namespace kelo
