@@ -155,6 +155,12 @@ TEST(ConfigParser, ErrorsNameLineAndColumn) {
     // Columns count characters, so a line with accents points where an editor does.
     EXPECT_EQ(parse_error("{\"\xC3\xA9\xC3\xA9\": 1,\n \"\xC3\xA9\xC3\xA9\": 2}"),
               "duplicate field `\xC3\xA9\xC3\xA9` at line 2 column 6");
+    // What the document holds never cuts the message short: a NUL shows as the other control characters do.
+    EXPECT_EQ(parse_error(R"({"windows": [{"url": "a\u0000b\u0001", "hide_title_bar": 1}]})"),
+              R"(invalid type: integer `1`, expected a boolean at line 1 column 58)");
+    EXPECT_EQ(parse_error(R"({"windows": [{"url": "x", "hide_title_bar": "a\u0000b\u0001"}]})"),
+              R"(invalid type: string "a\u0000b\u0001", expected a boolean at line 1 column 45)");
+    EXPECT_EQ(parse_error(R"({"\u0000": 1, "\u0000": 2})"), R"(duplicate field `\u0000` at line 1 column 23)");
 }
 
 TEST(ConfigCheck, TheLinesTheAppPrints) {

@@ -118,7 +118,7 @@ void read_record(JsonReader& reader, Record& record, std::span<const Field<Recor
     std::string key;
     while (reader.next_key(key)) {
         if (std::find(keys.begin(), keys.end(), key) != keys.end())
-            reader.fail("duplicate field `" + key + "`");
+            reader.fail("duplicate field `" + printable(key) + "`");
         keys.push_back(key);
         const auto field = std::find_if(fields.begin(), fields.end(),
                                         [&](const Field<Record>& f) { return f.name == key; });

@@ -17,6 +17,23 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+std::string printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 JsonError::JsonError(const std::string& message, JsonPosition where)
     : std::runtime_error(with_position(message, where)), where_(where) {}
 
@@ -330,7 +347,7 @@ std::string JsonReader::describe_next() {
         case JsonKind::String: {
             // Look ahead on a copy, so the caller's position stays at the value.
             JsonReader ahead = *this;
-            return "string \"" + ahead.read_string() + "\"";
+            return "string \"" + printable(ahead.read_string()) + "\"";
         }
         case JsonKind::Number: {
             JsonReader ahead = *this;

@@ -26,6 +26,10 @@ private:
 
 enum class JsonKind { Object, Array, String, Number, True, False, Null };
 
+// Text from a document as an error message shows it: control characters, NUL among them, as \u escapes,
+// so that a message is never cut short or garbled by what the document holds.
+std::string printable(std::string_view text);
+
 // The text of a number, as written; converted only by whoever knows what it must be.
 struct JsonNumber {
     std::string_view text;
