@@ -1,6 +1,9 @@
 #include "app/window/session_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -54,10 +57,28 @@ Status write_text_file(const std::filesystem::path& file, std::string_view text)
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return Error{error.message()};
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return Error{std::strerror(errno)};
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out.flush()) return Error{std::strerror(errno)};
+    // Written beside it and renamed over it, so a reader or a crash never meets half a file;
+    // the name is this writer's own, as other instances may write the same file.
+    static std::atomic<unsigned> writes{0};
+    const std::filesystem::path temporary =
+        file.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(writes++) + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return Error{std::strerror(errno)};
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out.flush()) {
+            const Error failure{std::strerror(errno)};
+            out.close();
+            std::filesystem::remove(temporary, error);
+            return failure;
+        }
+    }
+    std::filesystem::rename(temporary, file, error);
+    if (error) {
+        const Error failure{error.message()};
+        std::filesystem::remove(temporary, error);
+        return failure;
+    }
     return {};
 }
 

@@ -2,7 +2,8 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <system_error>
+
+#include "app/window/session_files.h"
 
 namespace kelo {
 
@@ -85,18 +86,7 @@ Status WindowStateStore::save() const {
             if (state.*member.field) saved[member.key] = *(state.*member.field);
         });
     }
-    std::error_code error;
-    std::filesystem::create_directories(file_.parent_path(), error);
-    if (error) return Error{error.message()};
-    const std::filesystem::path temporary = file_.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << document.dump(2) << '\n';
-        if (!out.flush()) return Error{"cannot write " + temporary.string()};
-    }
-    std::filesystem::rename(temporary, file_, error);
-    if (error) return Error{error.message()};
-    return {};
+    return write_text_file(file_, document.dump(2) + '\n');
 }
 
 }  // namespace kelo
