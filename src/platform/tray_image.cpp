@@ -43,38 +43,26 @@ bool add_scaled(TrayImage& image, GdkPixbuf* pixbuf) {
     return added;
 }
 
-// Pixels in and out of a cairo surface, whose pixels are premultiplied native-endian words.
-cairo_surface_t* surface_from_pixels(const TrayImage::Pixels& pixels) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width, pixels.height);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+// The badge, drawn alone, laid over the image's pixels: pixels it leaves clear stay exactly as
+// they were (cairo's premultiplied words would round them).
+void lay_over(TrayImage::Pixels& pixels, cairo_surface_t* badge) {
+    cairo_surface_flush(badge);
+    const unsigned char* data = cairo_image_surface_get_data(badge);
+    const int stride = cairo_image_surface_get_stride(badge);
     for (int y = 0; y < pixels.height; ++y)
         for (int x = 0; x < pixels.width; ++x) {
-            const std::uint8_t* p = &pixels.argb[(static_cast<std::size_t>(y) * pixels.width + x) * 4];
-            const auto premultiplied = [a = p[0]](std::uint8_t c) { return static_cast<guint32>(c * a / 255); };
-            *reinterpret_cast<guint32*>(data + y * stride + x * 4) =
-                guint32{p[0]} << 24 | premultiplied(p[1]) << 16 | premultiplied(p[2]) << 8 | premultiplied(p[3]);
-        }
-    cairo_surface_mark_dirty(surface);
-    return surface;
-}
-
-TrayImage::Pixels pixels_from_surface(cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
-    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    TrayImage::Pixels pixels{.width = width, .height = height};
-    pixels.argb.reserve(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
             const guint32 word = *reinterpret_cast<const guint32*>(data + y * stride + x * 4);
-            const guint32 a = word >> 24;
-            const auto straight = [a](guint32 c) { return static_cast<std::uint8_t>(a ? std::min(255u, c * 255 / a) : 0); };
-            pixels.argb.insert(pixels.argb.end(), {static_cast<std::uint8_t>(a), straight(word >> 16 & 0xff),
-                                                   straight(word >> 8 & 0xff), straight(word & 0xff)});
+            const double alpha = (word >> 24) / 255.0;
+            if (alpha == 0) continue;
+            std::uint8_t* p = &pixels.argb[(static_cast<std::size_t>(y) * pixels.width + x) * 4];
+            const double under = p[0] / 255.0 * (1 - alpha), out = alpha + under;
+            const auto channel = [&](int shift, std::uint8_t below) {
+                const double premultiplied = (word >> shift & 0xff) / 255.0 + below / 255.0 * under;
+                return static_cast<std::uint8_t>(std::lround(std::min(1.0, premultiplied / out) * 255));
+            };
+            p[1] = channel(16, p[1]), p[2] = channel(8, p[2]), p[3] = channel(0, p[3]);
+            p[0] = static_cast<std::uint8_t>(std::lround(out * 255));
         }
-    return pixels;
 }
 
 // A red pill in the lower right corner with the count in white, as wide as the text needs
@@ -119,13 +107,14 @@ TrayImage tray_image_with_count(const std::optional<TrayImage>& image, const std
             sizes.push_back({.width = size, .height = size,
                              .argb = std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4, 0)});
     TrayImage counted;
-    for (const TrayImage::Pixels& pixels : sizes) {
-        cairo_surface_t* surface = surface_from_pixels(pixels);
-        cairo_t* cr = cairo_create(surface);
+    for (TrayImage::Pixels& pixels : sizes) {
+        cairo_surface_t* badge = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width, pixels.height);
+        cairo_t* cr = cairo_create(badge);
         draw_count(cr, pixels.width, pixels.height, count);
         cairo_destroy(cr);
-        counted.sizes.push_back(pixels_from_surface(surface));
-        cairo_surface_destroy(surface);
+        lay_over(pixels, badge);
+        cairo_surface_destroy(badge);
+        counted.sizes.push_back(std::move(pixels));
     }
     return counted;
 }
