@@ -23,9 +23,10 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 ORANGE, GREEN, PURPLE = "#ff8800", "#00aa00", "#7700cc"
 
 PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Packed site</title>
-<link rel="icon" href="small.png" sizes="32x32"><link rel="manifest" href="app.webmanifest"></head>
+<link rel="icon" href="small.png" sizes="32x32"><link rel="icon" href="broken.svg" sizes="any">
+<link rel="manifest" href="app.webmanifest"></head>
 <body style="background: #1e6fd9"><h1>Packed</h1></body></html>"""
-MANIFEST = '{"name": "Packed", "icons": [{"src": "icon.svg", "sizes": "any", "type": "image/svg+xml"}]}'
+MANIFEST = '{"name": "Packed", "icons": [{"src": "icon-192.png", "sizes": "192x192", "type": "image/png"}]}'
 
 
 def square_svg(colour):
@@ -34,8 +35,8 @@ def square_svg(colour):
 
 
 class Site:
-    """The site being wrapped: the page declares a small PNG icon and a manifest whose icon is a
-    scalable SVG, the better of the two."""
+    """The site being wrapped: the page declares a small PNG icon, a scalable one that does not
+    draw, and a manifest whose icon is the largest that does."""
 
     def __init__(self, folder):
         self.folder = folder
@@ -43,10 +44,11 @@ class Site:
             f.write(PAGE)
         with open(os.path.join(folder, "app.webmanifest"), "w") as f:
             f.write(MANIFEST)
-        with open(os.path.join(folder, "icon.svg"), "w") as f:
-            f.write(square_svg(ORANGE))
-        subprocess.run(["convert", "-size", "32x32", "xc:" + GREEN, "png32:" + os.path.join(folder, "small.png")],
-                       check=True)
+        with open(os.path.join(folder, "broken.svg"), "w") as f:
+            f.write(square_svg(GREEN)[:60])
+        for name, colour, size in (("small.png", GREEN, 32), ("icon-192.png", ORANGE, 192)):
+            subprocess.run(["convert", "-size", "%dx%d" % (size, size), "xc:" + colour, "png32:" +
+                            os.path.join(folder, name)], check=True)
         handler = lambda *a, **k: Quiet(*a, directory=folder, **k)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", free_port()), handler)
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
@@ -135,14 +137,15 @@ class Install(PackCase):
             text = f.read()
         self.assertIn("Exec=%s\n" % program, text)
         self.assertIn("Icon=%s\n" % identifier, text)
-        # Every size, drawn from the manifest's scalable icon rather than the page's small one.
+        # Every size, drawn from the manifest's large icon rather than the page's small one, and
+        # nothing of the scalable one that would not draw.
         icons = os.path.join(data, "icons", "hicolor")
         for size in ICON_SIZES:
             png = os.path.join(icons, "%dx%d" % (size, size), "apps", identifier + ".png")
             self.assertEqual(subprocess.run(["identify", "-format", "%w %h", png], capture_output=True,
                                             text=True).stdout, "%d %d" % (size, size))
             self.assertEqual(colour_at_centre(png), ORANGE, png)
-        self.assertTrue(os.path.exists(os.path.join(icons, "scalable", "apps", identifier + ".svg")))
+        self.assertFalse(os.path.exists(os.path.join(icons, "scalable", "apps", identifier + ".svg")))
         metainfo = os.path.join(data, "metainfo", identifier + ".metainfo.xml")
         if shutil.which("appstreamcli"):
             checked = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True, text=True)
@@ -157,6 +160,7 @@ class Install(PackCase):
         second_id = "org.kelo.second_site"
         png = os.path.join(icons, "48x48", "apps", second_id + ".png")
         self.assertEqual(colour_at_centre(png), PURPLE)
+        self.assertTrue(os.path.exists(os.path.join(icons, "scalable", "apps", second_id + ".svg")))
 
         first_run = self.start(program)
         window = self.shows_the_site(first_run)
@@ -182,6 +186,20 @@ class Install(PackCase):
         self.assertIsNone(second_run.poll())
         for own in (identifier, second_id):
             self.assertTrue(os.path.isdir(os.path.join(data, own)), own)
+
+        # Taken away again, the first leaves the second alone and keeps its own data.
+        for process in (first_run, second_run):
+            process.terminate()
+            self.assertEqual(process.wait(10), 0)
+        before = files_under(self.desktop.home)
+        result = pack(self.env, "--uninstall", identifier)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        gone = sorted(set(before) - set(files_under(self.desktop.home)))
+        self.assertEqual(len(gone), len(ICON_SIZES) + 3, gone)
+        self.assertTrue(all(identifier in path and not path.startswith(os.path.join("data", identifier))
+                            for path in gone), gone)
+        self.assertTrue(os.path.exists(second))
+        self.assertEqual(pack(self.env, "--uninstall", identifier).returncode, 1)
 
 
 class Package(PackCase):
