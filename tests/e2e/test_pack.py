@@ -42,6 +42,8 @@ class Site:
         self.folder = folder
         with open(os.path.join(folder, "index.html"), "w") as f:
             f.write(PAGE)
+        with open(os.path.join(folder, "plain.html"), "w") as f:
+            f.write(PAGE.replace("<link", "<meta"))  # declares no icon, and there is no /favicon.ico
         with open(os.path.join(folder, "app.webmanifest"), "w") as f:
             f.write(MANIFEST)
         with open(os.path.join(folder, "broken.svg"), "w") as f:
@@ -151,16 +153,15 @@ class Install(PackCase):
             checked = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True, text=True)
             self.assertEqual(checked.returncode, 0, checked.stdout)
 
-        # A second app, with its own icon and settings, beside the first.
-        own_icon = os.path.join(self.work, "own.svg")
-        with open(own_icon, "w") as f:
-            f.write(square_svg(PURPLE))
-        second = self.pack_ok(self.site.url, "--name", "Second Site", "--icon", own_icon, "--title", "Fixed",
+        # A second app beside the first, of a page without an icon: a letter stands in.
+        second = self.pack_ok(self.site.url + "plain.html", "--name", "Second Site", "--title", "Fixed",
                               "--no-tray", "--install")
         second_id = "org.kelo.second_site"
-        png = os.path.join(icons, "48x48", "apps", second_id + ".png")
-        self.assertEqual(colour_at_centre(png), PURPLE)
         self.assertTrue(os.path.exists(os.path.join(icons, "scalable", "apps", second_id + ".svg")))
+        png = os.path.join(icons, "48x48", "apps", second_id + ".png")
+        left = subprocess.run(["convert", png, "-format", "%[hex:p{6,24}]", "info:"], capture_output=True,
+                              text=True, check=True).stdout.strip().lower()
+        self.assertTrue(left.endswith("ff") and left[:6] not in ("ff8800", "ffffff"), left)  # opaque, coloured
 
         first_run = self.start(program)
         window = self.shows_the_site(first_run)
@@ -205,8 +206,11 @@ class Install(PackCase):
 class Package(PackCase):
     def test_a_debian_package_that_installs_starts_and_leaves_nothing(self):
         output = os.path.join(self.work, "out")
-        deb = self.pack_ok(self.site.url, "--name", "Deb Site", "--summary", "Packed for Debian", "--deb",
-                           "--output", output, "--maintainer", "Kelo Tests <tests@kelo.example.org>")
+        own_icon = os.path.join(self.work, "own.svg")
+        with open(own_icon, "w") as f:
+            f.write(square_svg(PURPLE))
+        deb = self.pack_ok(self.site.url, "--name", "Deb Site", "--summary", "Packed for Debian", "--icon", own_icon,
+                           "--deb", "--output", output, "--maintainer", "Kelo Tests <tests@kelo.example.org>")
         identifier = "org.kelo.deb_site"
         self.assertEqual(os.listdir(output), [os.path.basename(deb)])
         self.assertRegex(os.path.basename(deb), r"^org\.kelo\.deb-site_1\.0\.0_[a-z0-9]+\.deb$")
@@ -217,8 +221,13 @@ class Package(PackCase):
         contents = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True, check=True).stdout
         for path in ("./usr/bin/" + identifier, "./usr/share/applications/%s.desktop" % identifier,
                      "./usr/share/metainfo/%s.metainfo.xml" % identifier,
+                     "./usr/share/icons/hicolor/scalable/apps/%s.svg" % identifier,
                      "./usr/share/icons/hicolor/512x512/apps/%s.png" % identifier):
             self.assertIn(path, contents)
+        unpacked = os.path.join(self.work, "unpacked")
+        subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
+        self.assertEqual(colour_at_centre(os.path.join(unpacked, "usr/share/icons/hicolor/48x48/apps",
+                                                       identifier + ".png")), PURPLE)
 
         if shutil.which("lintian"):
             report = subprocess.run(["lintian", "--no-tag-display-limit", deb], capture_output=True, text=True)
