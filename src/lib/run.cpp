@@ -6,8 +6,10 @@
 #include "app/config/config_check.h"
 #include "app/desktop/host.h"
 #include "app/window/app_folders.h"
+#include "app/window/injected_files.h"
 #include "app/window/window_builder.h"
 #include "lib/application.h"
+#include "lib/login_item.h"
 #include "util/log.h"
 #include "util/user_dirs.h"
 
@@ -32,7 +34,13 @@ int run(int argc, char** argv) {
         print_error_line(manifest_failure_line(manifest.error()));
         return 1;
     }
-    // The login item is managed only under the bundle identity, which no document sets.
+    // On this desktop the identifier is the app's identity (its bus name, launcher entry and
+    // window class), so its folders and its login item go by it: apps side by side stay apart.
+    config.value().use_bundle_identity = true;
+    config.value().extra_init_script = injected_files_script(embedded_injected_script(), embedded_injected_style());
+    // The login item at every start, before anything else: a second launch that hands over
+    // to the running instance brings it up to date as well.
+    manage_login_item(manifest.value(), config.value().launch_at_login);
     if (config.value().windows.empty()) {
         print_error_line(kNoWindowMessage);
         return 1;

@@ -1,5 +1,6 @@
 #include "platform/desktop_services.h"
 
+#include "app/invoke/dock_badge.h"
 #include "util/log.h"
 
 namespace kelo::platform {
@@ -62,7 +63,7 @@ void GtkDesktopServices::set_badge(const std::optional<std::string>& text) {
     // The launcher-entry signal: docks that know it show a count, or mark the app as wanting attention.
     if (!bus()) return;
     gint64 count = 0;
-    const bool numeric = text && !text->empty() && text->find_first_not_of("0123456789") == std::string::npos;
+    const bool numeric = is_badge_count(text);
     if (numeric) count = g_ascii_strtoll(text->c_str(), nullptr, 10);
     GVariantBuilder properties;
     g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));

@@ -19,12 +19,18 @@ Status GtkStatusArea::create_tray(const TrayPlan& plan, TrayEvents events) {
     }
     auto item = std::make_unique<StatusNotifierItem>(bus ? bus : own_bus, application_id_, plan, std::move(events));
     if (auto started = item->start(); !started.ok()) return started;
+    item->show_count(count_);
     tray_ = std::move(item);
     return {};
 }
 
 void GtkStatusArea::remove_tray(const std::string& id) {
     if (tray_ && tray_->id() == id) tray_.reset();
+}
+
+void GtkStatusArea::show_tray_count(const std::optional<std::string>& count) {
+    count_ = count;
+    if (tray_) tray_->show_count(count);
 }
 
 }  // namespace kelo::platform

@@ -20,11 +20,13 @@ public:
     std::optional<TrayImage> default_window_icon() const override;
     Status create_tray(const TrayPlan& plan, TrayEvents events) override;
     void remove_tray(const std::string& id) override;
+    void show_tray_count(const std::optional<std::string>& count) override;
 
 private:
     GtkApplication* application_;
     const std::string application_id_;
     std::unique_ptr<StatusNotifierItem> tray_;
+    std::optional<std::string> count_;
 };
 
 }  // namespace kelo::platform

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/tray_image.h"
 #include "util/log.h"
 
 namespace kelo::platform {
@@ -186,6 +187,15 @@ Status StatusNotifierItem::start() {
     return {};
 }
 
+void StatusNotifierItem::show_count(const std::optional<std::string>& count) {
+    if (count == count_) return;
+    count_ = count;
+    counted_image_ = count ? std::optional(tray_image_with_count(plan_.image, *count)) : std::nullopt;
+    if (!item_registration_) return;
+    g_dbus_connection_emit_signal(bus_, nullptr, kItemPath, "org.kde.StatusNotifierItem", "NewIcon", nullptr,
+                                  nullptr);
+}
+
 void StatusNotifierItem::register_with_watcher() {
     if (!watcher_present_ || service_.empty()) return;
     g_dbus_connection_call(
@@ -223,7 +233,7 @@ GVariant* StatusNotifierItem::on_item_property(GDBusConnection*, const char*, co
                                                const char* property, GError** error, gpointer self) {
     const auto* item = static_cast<StatusNotifierItem*>(self);
     const std::string name = property;
-    const std::optional<TrayImage>& image = item->plan_.image;
+    const std::optional<TrayImage>& image = item->shown_image();
     if (name == "Category") return g_variant_new_string("ApplicationStatus");
     if (name == "Id") return g_variant_new_string(item->app_id_.c_str());
     if (name == "Title") return g_variant_new_string(item->plan_.title.c_str());

@@ -22,6 +22,8 @@ public:
     // watcher is on the bus, now or later; having none is not an error.
     Status start();
     const std::string& id() const { return plan_.id; }
+    // The count drawn on the icon; nothing shows the plain icon again. Hosts are told.
+    void show_count(const std::optional<std::string>& count);
 
     static constexpr const char* kItemPath = "/StatusNotifierItem";
     static constexpr const char* kMenuPath = "/MenuBar";
@@ -44,10 +46,13 @@ private:
     // Hosts also report hovers, openings and closings; only clicks go on.
     void menu_event(int id, const char* event);
     void register_with_watcher();
+    const std::optional<TrayImage>& shown_image() const { return count_ ? counted_image_ : plan_.image; }
 
     GDBusConnection* bus_;
     std::string app_id_;
     TrayPlan plan_;
+    std::optional<std::string> count_;
+    std::optional<TrayImage> counted_image_;  // the plan's image with the count on it
     TrayEvents events_;
     GCancellable* cancellable_;
     guint item_registration_ = 0;

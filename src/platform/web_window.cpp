@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/window/page_modules.h"
+#include "app/window/window_title.h"
 #include "platform/sign_in_handler.h"
 #include "platform/swipe_devices.h"
 #include "platform/user_scripts.h"
@@ -97,6 +98,10 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_release), this);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    if (plan.title_follows_page) {
+        title_standing_in_ = plan.title;
+        g_signal_connect(web_view_, "notify::title", G_CALLBACK(on_page_title), this);
+    }
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
     g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
@@ -424,6 +429,12 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     if (event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(view);
     if (window->events_.page_loaded) window->events_.page_loaded(window->label_, uri ? uri : "");
+}
+
+void WebWindow::on_page_title(WebKitWebView* view, GParamSpec*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    const char* title = webkit_web_view_get_title(view);
+    window->set_title(followed_title(title ? title : "", window->title_standing_in_));
 }
 
 namespace {

@@ -91,6 +91,7 @@ private:
     static void on_web_view_close(WebKitWebView*, gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_page_title(WebKitWebView* view, GParamSpec*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
@@ -108,6 +109,7 @@ private:
     WebKitWebView* web_view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;  // owned by the web view
     std::string committed_uri_;  // whose page may call the bridge
+    std::string title_standing_in_;  // shown while a followed page has no title
     GtkCssProvider* background_css_ = nullptr;
     std::optional<Rgb> painted_;
     WebWindowEvents events_;

@@ -1,20 +1,28 @@
-// kelo-config: checks a kelo.json the way the app reads it at start.
+// kelo-config: checks a kelo.json the way the app reads it at start, and writes the files a
+// desktop finds an installed app by.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "app/config/config_check.h"
 #include "app/config/window_config_json.h"
+#include "app/packaging/desktop_entry.h"
+#include "app/packaging/metainfo.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: kelo-config check FILE          exit 0 when the app accepts FILE, else print why and exit 1\n"
     "       kelo-config window-json FILE    print window.keloConfig for the first window of FILE\n"
-    "       kelo-config check-manifest FILE exit 0 when FILE is a usable application manifest\n";
+    "       kelo-config check-manifest FILE exit 0 when FILE is a usable application manifest\n"
+    "       kelo-config desktop-entry MANIFEST PROGRAM\n"
+    "                                       print the launcher entry of the app installed as PROGRAM\n"
+    "       kelo-config metainfo MANIFEST FILE\n"
+    "                                       print the AppStream metainfo of the app built from both\n";
 
 bool read_file(const char* path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -25,30 +33,70 @@ bool read_file(const char* path, std::string& text) {
     return !in.bad();
 }
 
+// The manifest at `path`, or the reason printed and nothing.
+std::optional<kelo::Manifest> manifest_at(const char* path, int& status) {
+    std::string text;
+    if (!read_file(path, text)) {
+        std::cerr << "kelo-config: cannot read " << path << '\n';
+        status = 2;
+        return std::nullopt;
+    }
+    auto parsed = kelo::parse_manifest(text);
+    if (!parsed.ok()) {
+        std::cerr << kelo::manifest_failure_line(parsed.error()) << '\n';
+        status = 1;
+        return std::nullopt;
+    }
+    return std::move(parsed).value();
+}
+
+int packaging(const std::string& command, const char* manifest_path, const char* other) {
+    int status = 0;
+    const auto manifest = manifest_at(manifest_path, status);
+    if (!manifest) return status;
+    if (command == "desktop-entry") {
+        const auto text = kelo::desktop_entry_text(kelo::app_desktop_entry(*manifest, other));
+        if (!text.ok()) {
+            std::cerr << "kelo-config: " << text.error().message << '\n';
+            return 1;
+        }
+        std::cout << text.value();
+        return 0;
+    }
+    std::string text;
+    if (!read_file(other, text)) {
+        std::cerr << "kelo-config: cannot read " << other << '\n';
+        return 2;
+    }
+    if (const auto problem = kelo::check_kelo_config(text)) {
+        std::cerr << *problem << '\n';
+        return 1;
+    }
+    std::cout << kelo::appstream_metainfo(*manifest, kelo::parse_kelo_config(text).value());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if ((command == "desktop-entry" || command == "metainfo") && argc == 4) return packaging(command, argv[2], argv[3]);
     if (argc != 3) {
         std::cerr << kUsage;
         return 2;
     }
-    const std::string command = argv[1];
     std::string text;
     if (command != "check" && command != "window-json" && command != "check-manifest") {
         std::cerr << kUsage;
         return 2;
     }
+    if (command == "check-manifest") {
+        int status = 0;
+        return manifest_at(argv[2], status) ? 0 : status;
+    }
     if (!read_file(argv[2], text)) {
         std::cerr << "kelo-config: cannot read " << argv[2] << '\n';
         return 2;
-    }
-    if (command == "check-manifest") {
-        const auto parsed = kelo::parse_manifest(text);
-        if (!parsed.ok()) {
-            std::cerr << kelo::manifest_failure_line(parsed.error()) << '\n';
-            return 1;
-        }
-        return 0;
     }
     if (const auto problem = kelo::check_kelo_config(text)) {
         std::cerr << *problem << '\n';

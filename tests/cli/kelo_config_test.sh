@@ -28,6 +28,14 @@ check "no window" 1 "" "kelo.json must define at least one window configuration"
 check "window-json of no window" 1 "" "kelo.json must define at least one window configuration" window-json "$here/no_window.json"
 check "window-json" 0 "$(cat "$here/shipped_window.json")" "" window-json "$root/kelo.json"
 check "unreadable" 2 "" "kelo-config: cannot read $work/none.json" check "$work/none.json"
+check "desktop-entry" 0 "$(printf '%s\n' "[Desktop Entry]" "Type=Application" "Name=Kelo" "Exec=\"/opt/my apps/kelo\"" \
+  "Icon=org.kelo.app" "StartupWMClass=org.kelo.app" "StartupNotify=true" "Terminal=false" "Categories=Network;")" "" \
+  desktop-entry "$root/kelo.manifest.json" "/opt/my apps/kelo"
+check "desktop-entry of no manifest" 1 "" \
+  "Failed to parse the application manifest: missing field \`productName\` at line 6 column 1" \
+  desktop-entry "$here/no_window.json" /usr/bin/kelo
+check "metainfo of a bad kelo.json" 1 "" "Failed to parse kelo config: invalid type: floating point \`99.5\`, expected a whole number from 0 to 4294967295 at line 4 column 13" \
+  metainfo "$root/kelo.manifest.json" "$here/bad_zoom.json"
 
 # The build stops on a bad kelo.json with the same line, before any app is linked.
 if [[ $build_check == no ]]; then

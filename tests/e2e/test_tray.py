@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import App, DesktopCase, wait_for
+from harness import App, DesktopCase, WebDriver, wait_for
 from tray_host import TrayHost
 
 IDENTIFIER = "org.kelo.e2e"
@@ -119,6 +119,63 @@ class Clicks(TrayCase):
             saved = json.load(f)
         # Saved with visibility, so by the tray's quit and not only at shutdown.
         self.assertIs(saved["kelo"]["visible"], False)
+
+
+def pixmap(pixmaps, size=64):
+    """The ARGB bytes of the pixmap of this size, and a function giving a pixel's (a, r, g, b)."""
+    argb = bytes.fromhex({p["width"]: p for p in pixmaps}[size]["argb"])
+    return argb, lambda x, y: tuple(argb[(y * size + x) * 4:(y * size + x) * 4 + 4])
+
+
+class BadgeCount(DesktopCase):
+    """The launcher badge's number drawn on the tray icon, as the tray host reads its pixels."""
+
+    def setUp(self):
+        super().setUp()
+        self.host = TrayHost(self.desktop.env)
+        self.addCleanup(self.host.stop)
+        self.driver = WebDriver(self.desktop, "tray")
+        self.addCleanup(self.driver.close)
+
+    def badge(self, command, args=None):
+        answer = self.driver.execute("""
+            return window.__KELO__.invoke(arguments[0], arguments[1]).then(v => ({ok: v}), e => ({rejected: e}));
+        """, command, args or {})
+        self.assertEqual(answer, {"ok": None})
+
+    def test_the_count_is_drawn_on_the_icon_and_cleared_with_the_badge(self):
+        item = self.host.next_item()
+        plain, plain_pixel = pixmap(item["properties"]["IconPixmap"])
+        red = lambda pixel: pixel == (255, 0xe0, 0x1b, 0x24)
+        white = lambda pixel: pixel[0] == 255 and min(pixel[1:]) > 0xf0
+        corner = [(x, y) for x in range(32, 64) for y in range(32, 64)]
+        self.assertFalse(any(red(plain_pixel(x, y)) for x, y in corner))
+
+        self.badge("set_dock_badge", {"count": 7})
+        icon = self.host.next_icon()
+        self.assertEqual(icon["IconName"], "")  # a host must take the pixels, not a themed icon
+        seven, pixel = pixmap(icon["IconPixmap"])
+        self.assertEqual(sorted(p["width"] for p in icon["IconPixmap"]),
+                         sorted(p["width"] for p in item["properties"]["IconPixmap"]))
+        # A red badge in the lower right corner with a white number on it; the rest as it was.
+        self.assertGreater(sum(red(pixel(x, y)) for x, y in corner), 300)
+        self.assertGreater(sum(white(pixel(x, y)) for x, y in corner), 20)
+        self.assertEqual([pixel(x, y) for x in range(24) for y in range(24)],
+                         [plain_pixel(x, y) for x in range(24) for y in range(24)])
+
+        self.badge("increment_dock_badge")
+        eight, _ = pixmap(self.host.next_icon()["IconPixmap"])
+        self.assertNotEqual(eight, seven)
+
+        self.badge("clear_dock_badge")
+        icon = self.host.next_icon()
+        self.assertEqual(pixmap(icon["IconPixmap"])[0], plain)
+        self.assertEqual(icon["IconName"], item["properties"]["IconName"])
+
+        # A label is no count: nothing is drawn, and the host is not told of a new icon.
+        self.badge("set_dock_badge_label", {"label": "new"})
+        self.badge("set_dock_badge", {"count": 120})
+        self.assertNotEqual(pixmap(self.host.next_icon()["IconPixmap"])[0], plain)  # "99+"
 
 
 class Shortcut(TrayCase):

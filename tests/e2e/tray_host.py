@@ -36,10 +36,22 @@ class TrayHost(bus_service.ServiceProcess):
     def __init__(self, env):
         self._items = queue.Queue()
         self._answers = queue.Queue()
+        self._icons = queue.Queue()
         super().__init__(__file__, [], env, "the tray host (%s)" % WATCHER)
 
     def received(self, record):
-        (self._items if "item" in record else self._answers).put(record.get("item", record))
+        if "icon" in record:
+            self._icons.put(record["icon"])
+        else:
+            (self._items if "item" in record else self._answers).put(record.get("item", record))
+
+    def next_icon(self, timeout=15):
+        """The icon an item showed after it said it had a new one (NewIcon): its IconName and
+        IconPixmap (as in next_item)."""
+        try:
+            return self._icons.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError("no item told the tray host of a new icon") from None
 
     def next_item(self, timeout=15):
         """The next item registered with the watcher, as the host read it: its service, the
@@ -95,13 +107,29 @@ def _serve():
             return [plain(v) for v in value]
         return value
 
+    def pixmaps(value):
+        return [{"width": w, "height": h, "argb": bytes(data).hex()} for w, h, data in value]
+
+    def read_icon(name, path):
+        try:
+            icon = {key: call(name, path, "org.freedesktop.DBus.Properties", "Get", GLib.Variant("(ss)", (ITEM, key)),
+                              "(v)").unpack()[0] for key in ("IconName", "IconPixmap")}
+            icon["IconPixmap"] = pixmaps(icon["IconPixmap"])
+            report({"icon": icon})
+        except GLib.Error as error:
+            report({"icon": {"error": error.message}})
+        return False
+
     def read_item(service, sender):
         name, path = address(service, sender)
         try:
             properties = call(name, path, "org.freedesktop.DBus.Properties", "GetAll", GLib.Variant("(s)", (ITEM,)),
                               "(a{sv})").unpack()[0]
-            pixmaps = [{"width": w, "height": h, "argb": bytes(data).hex()} for w, h, data in properties["IconPixmap"]]
-            properties["IconPixmap"] = pixmaps
+            properties["IconPixmap"] = pixmaps(properties["IconPixmap"])
+            # Like a panel, read the icon again whenever the item says it changed.
+            state["connection"].signal_subscribe(
+                sender, ITEM, "NewIcon", path, None, Gio.DBusSignalFlags.NONE,
+                lambda *args: GLib.idle_add(read_icon, name, path))
             menu_path = properties["Menu"]
             menu_properties = call(name, menu_path, "org.freedesktop.DBus.Properties", "GetAll",
                                    GLib.Variant("(s)", (MENU,)), "(a{sv})").unpack()[0]

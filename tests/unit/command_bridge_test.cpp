@@ -207,6 +207,31 @@ TEST(DockBadge, CountAndLabelRules) {
     EXPECT_EQ(last(), "(none)");
 }
 
+TEST(DockBadge, TheTrayIconCarriesTheCountAlongsideTheLauncher) {
+    Bridge b;
+    const struct {
+        const char* command;
+        json args;
+        std::optional<std::string> tray;
+    } steps[] = {
+        {"increment_dock_badge", json::object(), "1"},
+        {"set_dock_badge", {{"count", 42}}, "42"},
+        {"set_dock_badge", {{"count", 100}}, "99+"},
+        {"set_dock_badge_label", {{"label", "new"}}, std::nullopt},  // a label is no count
+        {"set_dock_badge_label", {{"label", " 7 "}}, "7"},
+        {"set_dock_badge_label", {{"label", "007"}}, "7"},
+        {"set_dock_badge_label", {{"label", "000"}}, std::nullopt},
+        {"set_dock_badge", {{"count", 3}}, "3"},
+        {"clear_dock_badge", json::object(), std::nullopt},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(b.call(step.command, step.args), "null");
+        ASSERT_FALSE(b.shell.tray_counts.empty());
+        EXPECT_EQ(b.shell.tray_counts.back(), step.tray) << step.command << step.args.dump();
+        EXPECT_EQ(b.shell.tray_counts.size(), b.shell.badges.size());
+    }
+}
+
 TEST(WindowCommands, ZoomNavigationThemeAndColour) {
     Bridge b;
     const std::pair<double, double> zooms[] = {{20, 0.3}, {250, 2.0}, {110, 1.1}};

@@ -213,5 +213,17 @@ TEST(Manifest, RequiredValuesAndErrors) {
     EXPECT_EQ(manifest_failure_line(missing.error()).rfind("Failed to parse the application manifest: ", 0), 0u);
 }
 
+TEST(Manifest, PackagingValues) {
+    const auto packaged = parse_manifest(R"({"productName":"P","mainBinaryName":"org.p","identifier":"org.p",
+        "version":"1.0.0","bundle":{"icon":["icons/16x16.png"],"shortDescription":"Talk"}})");
+    ASSERT_TRUE(packaged.ok()) << packaged.error().message;
+    EXPECT_EQ(packaged.value().main_binary_name, "org.p");
+    EXPECT_EQ(packaged.value().summary, "Talk");
+    EXPECT_EQ(parse_manifest(R"({"productName":"P","identifier":"org.p","version":"1","bundle":{"shortDescription":1}})")
+                  .error()
+                  .message,
+              "invalid type: integer `1`, expected a string at line 1 column 84");
+}
+
 }  // namespace
 }  // namespace kelo

@@ -195,6 +195,8 @@ public:
         removed_trays.push_back(id);
         if (tray && tray->id == id) tray.reset();
     }
+    std::vector<std::optional<std::string>> tray_counts;
+    void show_tray_count(const std::optional<std::string>& count) override { tray_counts.push_back(count); }
     std::optional<std::string> shortcut_facility_failure;
     std::optional<std::string> shortcut_bind_failure;
     std::function<void(const Shortcut&)> shortcut_pressed;

@@ -5,6 +5,7 @@
 #include "app/window/page_modules.h"
 #include "app/window/session_files.h"
 #include "app/window/window_builder.h"
+#include "app/window/window_title.h"
 #include "config_test_documents.h"
 #include "memory_shell.h"
 #include "temp_home.h"
@@ -172,7 +173,37 @@ TEST(WindowPlan, SettingsFromTheEntry) {
     EXPECT_EQ(plan.user_agent, "l");
     EXPECT_TRUE(plan.always_on_top);
     EXPECT_TRUE(plan.maximized);
-    EXPECT_EQ(plan_for(*state_with("")).title, "");
+}
+
+TEST(WindowPlan, TitleFixedWhenConfiguredElseFollowingThePage) {
+    test::TempHome home;
+    const struct {
+        std::string window_extra;
+        bool popup;
+        std::string title;
+        bool follows;
+    } cases[] = {
+        {R"(,"title":"Mail")", false, "Mail", false},
+        {R"(,"title":"")", false, "", false},  // configured empty stays empty
+        {R"(,"title":null)", false, "Test", true},
+        {"", false, "Test", true},
+        {"", true, "Test", false},  // a popup is named after its host instead
+        {R"(,"title":"Mail")", true, "Mail", false},
+    };
+    for (const auto& c : cases) {
+        const auto state = state_with(c.window_extra);
+        WindowRequest request{.start = "https://example.com/", .start_is_absolute = true, .label = "kelo-1"};
+        if (c.popup) request.opener = "kelo";
+        const auto plan = window_plan(*state, request, std::nullopt);
+        ASSERT_TRUE(plan.ok());
+        EXPECT_EQ(plan.value().title, c.title) << c.window_extra << c.popup;
+        EXPECT_EQ(plan.value().title_follows_page, c.follows) << c.window_extra << c.popup;
+    }
+    const struct {
+        std::string page;
+        std::string shown;
+    } pages[] = {{"Inbox (3)", "Inbox (3)"}, {"", "Test"}, {" \n\t", "Test"}, {" Inbox ", " Inbox "}};
+    for (const auto& page : pages) EXPECT_EQ(followed_title(page.page, "Test"), page.shown) << page.page;
 }
 
 TEST(WebDataSettings, PrivateBrowsingAndProxy) {
@@ -188,6 +219,11 @@ TEST(WindowPlan, ConfigFolderIsCreated) {
     test::TempHome home;
     plan_for(*state_with(""));
     EXPECT_TRUE(std::filesystem::is_directory(home.root() / "config" / "Test"));
+    // Under the app's own identity, two apps of one name keep apart.
+    auto identified = state_with("");
+    identified->config.use_bundle_identity = true;
+    plan_for(*identified);
+    EXPECT_TRUE(std::filesystem::is_directory(home.root() / "config" / kId));
 }
 
 TEST(OpenConfiguredWindow, Failures) {

@@ -7,5 +7,8 @@ namespace kelo {
 // The documents compiled into this build.
 std::string_view embedded_kelo_config();
 std::string_view embedded_manifest();
+// The files the build injects into every page, joined: scripts, and styles.
+std::string_view embedded_injected_script();
+std::string_view embedded_injected_style();
 
 }  // namespace kelo

@@ -84,12 +84,17 @@ struct ManifestApp {
 struct ManifestBuild {
     std::string frontendDist;
 };
+struct ManifestBundle {
+    std::string shortDescription;
+};
 struct ManifestDocument {
     std::string productName;
+    std::string mainBinaryName;
     std::string identifier;
     std::string version;
     ManifestApp app;
     ManifestBuild build;
+    ManifestBundle bundle;
 };
 
 // Every record and container, declared ahead so read_member can reach each of them.
@@ -101,6 +106,7 @@ void read_value(JsonReader& reader, std::vector<std::pair<std::string, std::stri
 void read_value(JsonReader& reader, ManifestSecurity& out);
 void read_value(JsonReader& reader, ManifestApp& out);
 void read_value(JsonReader& reader, ManifestBuild& out);
+void read_value(JsonReader& reader, ManifestBundle& out);
 
 template <class Record>
 struct Field {
@@ -248,13 +254,22 @@ void read_value(JsonReader& reader, ManifestBuild& out) {
     read_record<ManifestBuild>(reader, out, fields);
 }
 
+void read_value(JsonReader& reader, ManifestBundle& out) {
+    static constexpr Field<ManifestBundle> fields[] = {
+        KELO_FIELD(ManifestBundle, shortDescription, optional),
+    };
+    read_record<ManifestBundle>(reader, out, fields);
+}
+
 void read_value(JsonReader& reader, ManifestDocument& out) {
     static constexpr Field<ManifestDocument> fields[] = {
         KELO_FIELD(ManifestDocument, productName, required),
+        KELO_FIELD(ManifestDocument, mainBinaryName, optional),
         KELO_FIELD(ManifestDocument, identifier, required),
         KELO_FIELD(ManifestDocument, version, required),
         KELO_FIELD(ManifestDocument, app, optional),
         KELO_FIELD(ManifestDocument, build, optional),
+        KELO_FIELD(ManifestDocument, bundle, optional),
     };
     read_record<ManifestDocument>(reader, out, fields);
 }
@@ -292,6 +307,8 @@ Result<Manifest> parse_manifest(std::string_view text) {
         .csp = std::move(document.app.security.csp),
         .security_headers = std::move(document.app.security.headers),
         .frontend_dist = std::move(document.build.frontendDist),
+        .main_binary_name = std::move(document.mainBinaryName),
+        .summary = std::move(document.bundle.shortDescription),
     };
 }
 

@@ -16,6 +16,10 @@ struct Manifest {
     std::optional<std::string> csp;
     std::vector<std::pair<std::string, std::string>> security_headers;
     std::string frontend_dist;
+    // Packaging only: the installed program's file name and the one-line summary shown by
+    // launchers and software centres; empty when the manifest gives none.
+    std::string main_binary_name;
+    std::string summary;
 };
 
 }  // namespace kelo

@@ -62,6 +62,8 @@ public:
     virtual Status create_tray(const TrayPlan& plan, TrayEvents events) = 0;
     // Takes down our tray icon made under `id`, if there is one.
     virtual void remove_tray(const std::string& id) = 0;
+    // The count drawn on the tray icon, now and on any tray made later; nothing clears it.
+    virtual void show_tray_count(const std::optional<std::string>& count) = 0;
 };
 
 }  // namespace kelo

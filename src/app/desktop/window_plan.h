@@ -45,6 +45,8 @@ struct WindowPlan {
     std::string label;
     std::string start_url;
     std::string title;
+    // The title then follows the page's, `title` standing in while the page has none.
+    bool title_follows_page = false;
     std::string user_agent;
     bool resizable = true;
     bool maximized = false;

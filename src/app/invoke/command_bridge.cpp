@@ -81,7 +81,11 @@ void CommandBridge::handle_call(const std::string& label, const std::string& pag
 }
 
 void CommandBridge::show_badge(const DockBadge::Text& text) {
-    desktop_.loop.post([this, text] { desktop_.services.set_badge(text); });
+    desktop_.loop.post([this, text] {
+        desktop_.services.set_badge(text);
+        // Most panels show no launcher badge, so the tray icon carries the count as well.
+        desktop_.status_area.show_tray_count(tray_count(text));
+    });
 }
 
 void CommandBridge::dispatch(const std::string& command, const json& object, const std::string& label,

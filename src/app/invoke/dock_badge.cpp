@@ -56,4 +56,16 @@ DockBadge::Text DockBadge::clear() {
     return std::nullopt;
 }
 
+bool is_badge_count(const DockBadge::Text& text) {
+    return text && !text->empty() && text->find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::optional<std::string> tray_count(const DockBadge::Text& text) {
+    if (!is_badge_count(text)) return std::nullopt;
+    const std::string_view digits = std::string_view(*text).substr(std::min(text->find_first_not_of('0'), text->size()));
+    if (digits.empty()) return std::nullopt;  // a count of nothing shows nothing
+    if (digits.size() > 2) return "99+";
+    return std::string(digits);
+}
+
 }  // namespace kelo

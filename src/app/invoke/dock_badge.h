@@ -29,4 +29,11 @@ private:
     std::atomic<std::int64_t> count_{0};
 };
 
+// Whether a badge text is a count (launchers show it as a number) rather than a label.
+bool is_badge_count(const DockBadge::Text& text);
+
+// What the tray icon carries for a badge text: a count, shortened to "99+" beyond two digits
+// so it stays legible at tray size; nothing for a label or no badge.
+std::optional<std::string> tray_count(const DockBadge::Text& text);
+
 }  // namespace kelo

@@ -8,6 +8,7 @@
 #include "app/window/page_modules.h"
 #include "app/window/session_state.h"
 #include "app/window/window_labels.h"
+#include "app/window/window_title.h"
 #include "util/url/url.h"
 
 namespace kelo {
@@ -59,7 +60,9 @@ Result<WindowPlan> window_plan(const AppState& state, const WindowRequest& reque
     plan.start_url = restored                    ? *restored
                      : request.start_is_absolute ? request.start
                                                  : resolve_configured(request.start);
-    plan.title = entry.title.value_or("");
+    const WindowTitle title = window_title(entry, state.manifest.product_name, request.opener.has_value());
+    plan.title = title.text;
+    plan.title_follows_page = title.follows_page;
     plan.user_agent = config.user_agent.current();
     plan.resizable = entry.resizable;
     plan.maximized = entry.maximize;

@@ -1,0 +1,309 @@
+"""kelo-pack end to end: a site on 127.0.0.1 (a page, its declared icon and a web app manifest)
+wrapped in one command, installed for a user or packaged for Debian, and the result started under
+Xvfb like any other app. Builds are kept in KELO_PACK_BUILD_DIR between runs."""
+
+import contextlib
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from harness import BUILD_DIR, App, DesktopCase, free_port, wait_for
+from tray_host import TrayHost
+
+SOURCE = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+KELO_PACK = os.path.join(SOURCE, "src", "tools", "kelo-pack")
+PACK_BUILDS = os.environ.get("KELO_PACK_BUILD_DIR") or os.path.join(BUILD_DIR, "pack-builds")
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
+ORANGE, GREEN, PURPLE = "#ff8800", "#00aa00", "#7700cc"
+
+PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Packed site</title>
+<link rel="icon" href="small.png" sizes="32x32"><link rel="icon" href="broken.svg" sizes="any">
+<link rel="manifest" href="app.webmanifest"></head>
+<body style="background: #1e6fd9"><h1>Packed</h1></body></html>"""
+MANIFEST = '{"name": "Packed", "icons": [{"src": "icon-192.png", "sizes": "192x192", "type": "image/png"}]}'
+
+
+def square_svg(colour):
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">'
+            '<rect width="100" height="100" rx="20" fill="%s"/></svg>' % colour)
+
+
+class Site:
+    """The site being wrapped: the page declares a small PNG icon, a scalable one that does not
+    draw, and a manifest whose icon is the largest that does."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        with open(os.path.join(folder, "index.html"), "w") as f:
+            f.write(PAGE)
+        with open(os.path.join(folder, "plain.html"), "w") as f:
+            f.write(PAGE.replace("<link", "<meta"))  # declares no icon, and there is no /favicon.ico
+        with open(os.path.join(folder, "app.webmanifest"), "w") as f:
+            f.write(MANIFEST)
+        with open(os.path.join(folder, "broken.svg"), "w") as f:
+            f.write(square_svg(GREEN)[:60])
+        for name, colour, size in (("small.png", GREEN, 32), ("icon-192.png", ORANGE, 192)):
+            subprocess.run(["convert", "-size", "%dx%d" % (size, size), "xc:" + colour, "png32:" +
+                            os.path.join(folder, name)], check=True)
+        handler = lambda *a, **k: Quiet(*a, directory=folder, **k)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", free_port()), handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".webmanifest": "application/manifest+json"}
+
+    def log_message(self, *args):
+        pass
+
+
+def pack(env, *args):
+    return subprocess.run([KELO_PACK, *args, "--build-dir", PACK_BUILDS], env=env, capture_output=True, text=True,
+                          timeout=1800)
+
+
+def colour_at_centre(png):
+    value = subprocess.run(["convert", png, "-gravity", "center", "-crop", "1x1+0+0", "-format", "%[hex:p{0,0}]",
+                            "info:"], capture_output=True, text=True, check=True).stdout
+    return "#" + value.strip()[:6].lower()
+
+
+def files_under(folder):
+    return sorted(os.path.relpath(os.path.join(root, name), folder)
+                  for root, _, names in os.walk(folder) for name in names)
+
+
+class PackCase(DesktopCase):
+    serve_pages = False
+
+    def setUp(self):
+        super().setUp()
+        self.work = tempfile.mkdtemp(prefix="kelo-pack-test-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.site = Site(self.work)
+        self.addCleanup(self.site.stop)
+        self.env = dict(self.desktop.env)
+
+    def pack_ok(self, *args):
+        result = pack(self.env, *args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.strip()
+
+    def start(self, program, *args):
+        stderr = open(os.path.join(self.desktop.home, "stderr-%d.txt" % time.monotonic_ns()), "wb")
+        process = subprocess.Popen([program, *args], env=self.env, stdout=subprocess.DEVNULL, stderr=stderr)
+        self.addCleanup(lambda: (process.poll() is None and process.terminate(), process.wait(), stderr.close()))
+        return process
+
+    def window_of(self, process):
+        return wait_for(lambda: self.desktop.visible_windows(process.pid), timeout=20, what="the app's window")[0]
+
+    def title(self, window):
+        return self.desktop.x("xdotool", "getwindowname", window).rstrip("\n")
+
+    def window_class(self, window):
+        return re.findall(r'"([^"]*)"', self.desktop.x("xprop", "-id", window, "WM_CLASS"))
+
+    def shows_the_site(self, process):
+        # The page's own title on the window: the site loaded in it.
+        window = self.window_of(process)
+        wait_for(lambda: self.title(window) == "Packed site", timeout=20,
+                 what="the site's title on the window, got %r" % self.title(window))
+        return window
+
+
+class Install(PackCase):
+    def test_two_apps_side_by_side_for_one_user(self):
+        data = self.env["XDG_DATA_HOME"]
+        host = TrayHost(self.env)
+        self.addCleanup(host.stop)
+        program = self.pack_ok(self.site.url, "--name", "Packed Site", "--install")
+        identifier = "org.kelo.packed_site"
+        self.assertEqual(program, os.path.join(self.desktop.home, ".local", "bin", identifier))
+
+        entry = os.path.join(data, "applications", identifier + ".desktop")
+        validated = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual((validated.returncode, validated.stdout), (0, ""))
+        with open(entry) as f:
+            text = f.read()
+        self.assertIn("Exec=%s\n" % program, text)
+        self.assertIn("Icon=%s\n" % identifier, text)
+        # Every size, drawn from the manifest's large icon rather than the page's small one, and
+        # nothing of the scalable one that would not draw.
+        icons = os.path.join(data, "icons", "hicolor")
+        for size in ICON_SIZES:
+            png = os.path.join(icons, "%dx%d" % (size, size), "apps", identifier + ".png")
+            self.assertEqual(subprocess.run(["identify", "-format", "%w %h", png], capture_output=True,
+                                            text=True).stdout, "%d %d" % (size, size))
+            self.assertEqual(colour_at_centre(png), ORANGE, png)
+        self.assertFalse(os.path.exists(os.path.join(icons, "scalable", "apps", identifier + ".svg")))
+        metainfo = os.path.join(data, "metainfo", identifier + ".metainfo.xml")
+        if shutil.which("appstreamcli"):
+            checked = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True, text=True)
+            self.assertEqual(checked.returncode, 0, checked.stdout)
+
+        # A second app beside the first, of a page without an icon: a letter stands in.
+        second = self.pack_ok(self.site.url + "plain.html", "--name", "Second Site", "--title", "Fixed",
+                              "--no-tray", "--install")
+        second_id = "org.kelo.second_site"
+        self.assertTrue(os.path.exists(os.path.join(icons, "scalable", "apps", second_id + ".svg")))
+        png = os.path.join(icons, "48x48", "apps", second_id + ".png")
+        left = subprocess.run(["convert", png, "-format", "%[hex:p{6,24}]", "info:"], capture_output=True,
+                              text=True, check=True).stdout.strip().lower()
+        self.assertTrue(left.endswith("ff") and left[:6] not in ("ff8800", "ffffff"), left)  # opaque, coloured
+
+        first_run = self.start(program)
+        window = self.shows_the_site(first_run)
+        with open(entry) as f:
+            wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+        self.assertIn(wm_class, self.window_class(window))
+        # The tray shows the app's icon too.
+        item = host.next_item()
+        pixmaps = {p["width"]: bytes.fromhex(p["argb"]) for p in item["properties"]["IconPixmap"]}
+        centre = pixmaps[64][(32 * 64 + 32) * 4:(32 * 64 + 32) * 4 + 4]
+        self.assertEqual(centre, bytes.fromhex("ff" + ORANGE[1:]))
+
+        second_run = self.start(second)
+        second_window = self.window_of(second_run)
+        wait_for(lambda: self.title(second_window) == "Fixed", what="the second app's fixed title")
+        self.assertIn(second_id, self.window_class(second_window))
+
+        # Each is a single instance of its own: launching the first again hands over to it.
+        again = subprocess.run([program], env=self.env, capture_output=True, timeout=20)
+        self.assertEqual(again.returncode, 0)
+        self.assertEqual(len(self.desktop.visible_windows(first_run.pid)), 1)
+        self.assertIsNone(first_run.poll())
+        self.assertIsNone(second_run.poll())
+        for own in (identifier, second_id):
+            self.assertTrue(os.path.isdir(os.path.join(data, own)), own)
+
+        # Taken away again, the first leaves the second alone and keeps its own data.
+        for process in (first_run, second_run):
+            process.terminate()
+            self.assertEqual(process.wait(10), 0)
+        before = files_under(self.desktop.home)
+        result = pack(self.env, "--uninstall", identifier)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        gone = sorted(set(before) - set(files_under(self.desktop.home)))
+        self.assertEqual(len(gone), len(ICON_SIZES) + 3, gone)
+        self.assertTrue(all(identifier in path and not path.startswith(os.path.join("data", identifier))
+                            for path in gone), gone)
+        self.assertTrue(os.path.exists(second))
+        self.assertEqual(pack(self.env, "--uninstall", identifier).returncode, 1)
+
+
+class Package(PackCase):
+    def test_a_debian_package_that_installs_starts_and_leaves_nothing(self):
+        output = os.path.join(self.work, "out")
+        own_icon = os.path.join(self.work, "own.svg")
+        with open(own_icon, "w") as f:
+            f.write(square_svg(PURPLE))
+        deb = self.pack_ok(self.site.url, "--name", "Deb Site", "--summary", "Packed for Debian", "--icon", own_icon,
+                           "--deb", "--output", output, "--maintainer", "Kelo Tests <tests@kelo.example.org>")
+        identifier = "org.kelo.deb_site"
+        self.assertEqual(os.listdir(output), [os.path.basename(deb)])
+        self.assertRegex(os.path.basename(deb), r"^org\.kelo\.deb-site_1\.0\.0_[a-z0-9]+\.deb$")
+        fields = subprocess.run(["dpkg-deb", "-f", deb], capture_output=True, text=True, check=True).stdout
+        depends = re.search(r"^Depends: (.*)$", fields, re.M).group(1)
+        for library in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libc6"):
+            self.assertIn(library, depends)
+        contents = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True, check=True).stdout
+        for path in ("./usr/bin/" + identifier, "./usr/share/applications/%s.desktop" % identifier,
+                     "./usr/share/metainfo/%s.metainfo.xml" % identifier,
+                     "./usr/share/icons/hicolor/scalable/apps/%s.svg" % identifier,
+                     "./usr/share/icons/hicolor/512x512/apps/%s.png" % identifier):
+            self.assertIn(path, contents)
+        unpacked = os.path.join(self.work, "unpacked")
+        subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
+        self.assertEqual(colour_at_centre(os.path.join(unpacked, "usr/share/icons/hicolor/48x48/apps",
+                                                       identifier + ".png")), PURPLE)
+
+        if shutil.which("lintian"):
+            report = subprocess.run(["lintian", "--no-tag-display-limit", deb], capture_output=True, text=True)
+            errors = [line for line in report.stdout.splitlines() if line.startswith("E:")]
+            self.assertEqual(errors, [], report.stdout)
+            for line in report.stdout.splitlines():
+                print("lintian:", line)
+
+        if os.geteuid() != 0 or not shutil.which("dpkg"):
+            self.skipTest("installing a package needs root")
+        package = "org.kelo.deb-site"
+        self.addCleanup(lambda: subprocess.run(["dpkg", "--purge", package], capture_output=True))
+        dpkg(["--install", deb])
+        installed = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True, check=True).stdout.split()
+        files = [path for path in installed if os.path.isfile(path)]
+        self.assertIn("/usr/bin/" + identifier, files)
+        run = self.start("/usr/bin/" + identifier)
+        self.shows_the_site(run)
+        run.terminate()
+        self.assertEqual(run.wait(10), 0)
+        dpkg(["--purge", package])
+        self.assertEqual([path for path in files if os.path.exists(path)], [])
+
+
+def dpkg(arguments):
+    """dpkg, waiting while another program holds its lock."""
+    for _ in range(60):
+        result = subprocess.run(["dpkg", *arguments], capture_output=True, text=True)
+        if result.returncode == 0:
+            return
+        if "lock" not in result.stderr:
+            raise AssertionError("dpkg %s: %s" % (" ".join(arguments), result.stderr))
+        time.sleep(2)
+    raise AssertionError("dpkg stayed locked")
+
+
+class BadInput(PackCase):
+    window_manager = False
+
+    def test_clear_messages_exit_1_and_nothing_made(self):
+        text_file = os.path.join(self.work, "icon.png")
+        with open(text_file, "w") as f:
+            f.write("not an image")
+        bad_config = os.path.join(self.work, "bad.json")
+        with open(bad_config, "w") as f:
+            f.write('{\n  "windows": [],\n  "zoom": 1\n')
+        unreachable = "http://127.0.0.1:%d/" % free_port()
+        output = os.path.join(self.work, "out")
+        cases = [
+            (["ftp://127.0.0.1/", "--name", "Chat", "--install"], "'ftp://127.0.0.1/' is not an http or https address"),
+            ([self.site.url, "--name", "!!!", "--install"], "the name '!!!' gives an empty identifier"),
+            ([self.site.url, "--name", "Chat", "--icon", text_file, "--install"], "is not a PNG or SVG image"),
+            ([unreachable, "--name", "Chat", "--install"], "cannot reach %s for its icon" % unreachable),
+            ([self.site.url, "--name", "Chat", "--zoom", "99.5", "--install"],
+             "Failed to parse kelo config: invalid type: floating point `99.5`, expected a whole number from 0 to "
+             "4294967295 at line 27 column 15\n  line 27: \"zoom\": 99.5, (from --zoom)"),
+            ([self.site.url, "--name", "Chat", "--width", "wide", "--deb", "--output", output, "--maintainer",
+              "A <a@example.org>"],
+             "Failed to parse kelo config: invalid type: string \"wide\", expected a number at line 9 column 16\n"
+             "  line 9: \"width\": \"wide\", (from --width)"),
+            ([self.site.url, "--name", "Chat", "--config", bad_config, "--install"],
+             "Failed to parse kelo config: "),
+            ([self.site.url, "--name", "Chat", "--frobnicate", "--install"], "unrecognized arguments: --frobnicate"),
+            ([self.site.url, "--name", "Chat", "--version", "v2", "--deb"], "cannot be a Debian package's version"),
+            ([self.site.url, "--name", "Chat", "--deb"], "--deb needs --maintainer"),
+        ]
+        before = files_under(self.desktop.home)
+        for arguments, message in cases:
+            with self.subTest(arguments[1:3]):
+                result = pack(self.env, *arguments)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+        self.assertEqual(files_under(self.desktop.home), before)
+        self.assertFalse(os.path.exists(output))
+
+
+if __name__ == "__main__":
+    unittest.main()
