@@ -15,14 +15,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import harness  # noqa: E402
 
 
-def rss_mib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--navigations", type=int, default=500)
@@ -37,12 +29,12 @@ def main():
             pid = harness.wait_for(driver.app_pid, what="the app")
             base = "http://127.0.0.1:%d/" % harness.PAGES_PORT
             driver.navigate(base + "index.html?n=0")
-            first = rss_mib(pid)
+            first = harness.rss_mib(pid)
             print("after the first page: %.1f MiB" % first)
             for n in range(1, args.navigations + 1):
                 driver.navigate(base + ("second.html" if n % 2 else "index.html") + "?n=%d" % n)
                 if n % 100 == 0:
-                    now = rss_mib(pid)
+                    now = harness.rss_mib(pid)
                     print("after %d navigations: %.1f MiB (%+.1f)" % (n, now, now - first), flush=True)
         finally:
             driver.close()

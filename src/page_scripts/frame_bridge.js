@@ -45,12 +45,8 @@
   document.addEventListener(
     "click",
     (event) => {
-      let element = event.target;
-      if (element && element.nodeType !== 1) element = element.parentElement;
-      const anchor = element && typeof element.closest === "function" ? element.closest("a[href]") : null;
-      if (!anchor || anchor.hasAttribute("download")) return;
-      const target = anchor.getAttribute("target") || "";
-      if (target !== "" && target !== "_blank" && target !== "_new" && target !== "_self") return;
+      const anchor = keloRoutableAnchor(event);
+      if (!anchor) return;
       const destination = externalDestination(anchor.getAttribute("href"), "");
       // mailto: and tel: are the protocol-link rule's.
       if (destination === null || /^(?:mailto|tel):/i.test(destination)) return;

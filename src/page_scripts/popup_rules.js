@@ -50,16 +50,23 @@ function createInternalUrlMatcher(pattern) {
   };
 }
 
-// Registered in the bubble phase so that the page's own handlers can cancel the link first.
-function handleProtocolLinkClick(event, openExternal) {
-  if (!event || event.defaultPrevented) return;
+// The link a click is on, when routing may take it: not a download, and not aimed at a named target, which
+// may be part of the page's own frame layout.
+function keloRoutableAnchor(event) {
   let element = event.target;
   if (element && element.nodeType !== 1) element = element.parentElement;
   const anchor = element && typeof element.closest === "function" ? element.closest("a[href]") : null;
-  if (!anchor || anchor.hasAttribute("download")) return;
-  // A named target may be part of the page's own frame layout.
+  if (!anchor || anchor.hasAttribute("download")) return null;
   const target = anchor.getAttribute("target") || "";
-  if (target !== "" && target !== "_blank" && target !== "_new" && target !== "_self") return;
+  if (target !== "" && target !== "_blank" && target !== "_new" && target !== "_self") return null;
+  return anchor;
+}
+
+// Registered in the bubble phase so that the page's own handlers can cancel the link first.
+function handleProtocolLinkClick(event, openExternal) {
+  if (!event || event.defaultPrevented) return;
+  const anchor = keloRoutableAnchor(event);
+  if (!anchor) return;
   const href = anchor.href;
   if (typeof href !== "string" || !/^(mailto|tel):/i.test(href)) return;
   let url;

@@ -39,6 +39,15 @@ def gi_python():
     raise RuntimeError("no Python with PyGObject (python3-gi) for the tests' bus services")
 
 
+def rss_mib(pid):
+    """A process's resident memory."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

@@ -3,17 +3,9 @@ grows without bound (history swipe snapshots took ~3.8 MiB a page, up to 400 MiB
 
 import unittest
 
-from harness import PAGES_PORT, DrivenAppCase
+from harness import PAGES_PORT, DrivenAppCase, rss_mib
 
 BASE = "http://127.0.0.1:%d/" % PAGES_PORT
-
-
-def rss_mib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
 
 
 class Navigations(DrivenAppCase):
