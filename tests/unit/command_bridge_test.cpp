@@ -4,6 +4,7 @@
 #include "app/invoke/command_bridge.h"
 #include "app/window/session_files.h"
 #include "config_test_documents.h"
+#include "http_test_server.h"
 #include "memory_shell.h"
 #include "temp_home.h"
 
@@ -89,6 +90,75 @@ TEST(Dispatch, DownloadArgumentErrorsArriveLaterFromTheTask) {
         EXPECT_EQ(answer, expected) << args.dump();
     }
     EXPECT_EQ(b.call("download_file", json::object(), "viewer"), "reject: Command download_file not allowed by ACL");
+}
+
+// Runs the main thread's work, as the app's loop would, until `done` holds.
+template <class Done>
+void run_main_until(test::MemoryShell& shell, Done done) {
+    for (int i = 0; i < 4000 && !done(); ++i) {
+        shell.advance();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    shell.advance();
+}
+
+json download_args(const std::string& url, const std::string& filename = "f.bin") {
+    return {{"params", {{"url", url}, {"filename", filename}}}};
+}
+
+TEST(DownloadQueue, AFewTransfersAtOnceTheRestWaitTheirTurnAndNoMore) {
+    Bridge b;
+    b.state.config.download_dir = (b.home.root() / "dl").string();
+    test::HoldingServer server;
+    constexpr std::size_t calls = CommandBridge::kDownloadWorkers + CommandBridge::kDownloadsWaiting + 1;
+    std::vector<std::string> answers(calls);
+    for (std::size_t i = 0; i < calls; ++i)
+        b.bridge.handle("kelo", "https://example.com/inbox",
+                        json{{"command", "download_file"}, {"args", download_args(server.url("/" + std::to_string(i)))}}.dump(),
+                        [&answers, i](Result<json> result) {
+                            answers[i] = result.ok() ? result.value().dump() : "reject: " + result.error().message;
+                        });
+    // One call too many is refused at once, by name; the others are all under way or waiting.
+    run_main_until(b.shell, [&] { return !answers.back().empty() && server.open() == CommandBridge::kDownloadWorkers; });
+    EXPECT_EQ(answers.back(), "reject: Failed to start download: too many downloads are waiting (64)");
+    EXPECT_EQ(server.open(), CommandBridge::kDownloadWorkers);
+
+    server.release();
+    run_main_until(b.shell, [&] { return std::none_of(answers.begin(), answers.end(), [](auto& a) { return a.empty(); }); });
+    EXPECT_EQ(server.most_open(), CommandBridge::kDownloadWorkers);
+    EXPECT_EQ(server.accepted(), calls - 1);
+    for (std::size_t i = 0; i + 1 < calls; ++i) EXPECT_TRUE(answers[i].starts_with("reject: ")) << i << answers[i];
+}
+
+// Counts the copies of a reply that are let go on another thread than the one that made it.
+class ThreadWitness {
+public:
+    explicit ThreadWitness(std::shared_ptr<std::atomic<int>> elsewhere)
+        : home_(std::this_thread::get_id()), elsewhere_(std::move(elsewhere)) {}
+    ThreadWitness(const ThreadWitness& other) : home_(other.home_), elsewhere_(other.elsewhere_) {}
+    ~ThreadWitness() {
+        if (std::this_thread::get_id() != home_) ++*elsewhere_;
+    }
+
+private:
+    std::thread::id home_;
+    std::shared_ptr<std::atomic<int>> elsewhere_;
+};
+
+TEST(DownloadQueue, RepliesAreAnsweredAndLetGoOnTheMainThreadOnly) {
+    auto elsewhere = std::make_shared<std::atomic<int>>(0);
+    int answers = 0;
+    {
+        Bridge b;
+        b.state.config.download_dir = (b.home.root() / "dl").string();
+        for (const json& args : {download_args("http://127.0.0.1:1/x"), json::object()}) {
+            b.bridge.handle("kelo", "https://example.com/inbox", json{{"command", "download_file"}, {"args", args}}.dump(),
+                            [witness = ThreadWitness(elsewhere), &answers](Result<json>) { ++answers; });
+        }
+        run_main_until(b.shell, [&] { return answers == 2; });
+    }  // the workers are done once the bridge is gone
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(*elsewhere, 0);
 }
 
 TEST(Permissions, ConfiguredOrigins) {

@@ -1,7 +1,7 @@
 #include "app/invoke/command_bridge.h"
 
 #include <algorithm>
-#include <thread>
+#include <memory>
 
 #include "app/invoke/arguments.h"
 #include "app/invoke/desktop_download_window.h"
@@ -45,8 +45,9 @@ bool opens_outside(const std::string& address) {
 
 }  // namespace
 
-CommandBridge::CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions)
-    : desktop_(desktop), state_(state), permissions_(permissions) {}
+CommandBridge::CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions,
+                             TransferLimits download_limits)
+    : desktop_(desktop), state_(state), permissions_(permissions), download_limits_(download_limits) {}
 
 void CommandBridge::receive(std::string_view message, std::function<void(const std::string&)> answer) {
     const json call = json::parse(message, nullptr, false);
@@ -195,14 +196,22 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
 }
 
 void CommandBridge::start_download(const std::string& label, const json& object, Reply reply) {
+    struct Call {
+        std::string label;
+        json object;
+        Reply reply;
+    };
+    auto call = std::make_shared<Call>(Call{label, object, std::move(reply)});
+    // The reply travels back to the main thread with the answer, so no part of the page's call
+    // is let go on a worker.
+    const auto answer = [this](Call& call, Result<json> result) {
+        desktop_.loop.post([reply = std::move(call.reply), result = std::move(result)] { reply(result); });
+    };
     // A task of its own: even its argument errors answer later, and the transfer never holds up the main thread.
-    std::thread([this, label, object, reply = std::move(reply)] {
-        const auto answer = [this, &reply](Result<json> result) {
-            desktop_.loop.post([reply, result = std::move(result)] { reply(result); });
-        };
-        const auto params = Arguments("download_file", object)
+    const auto job = [this, call, answer] {
+        const auto params = Arguments("download_file", call->object)
                                 .record("params", {"url", "filename"}, {"language", "user_agent", "page_url"});
-        if (const auto* error = failed(params)) return answer(*error);
+        if (const auto* error = failed(params)) return answer(*call, *error);
         const json& record = params.value();
         const auto optional = [&record](const char* member) -> std::optional<std::string> {
             const auto found = record.find(member);
@@ -213,11 +222,13 @@ void CommandBridge::start_download(const std::string& label, const json& object,
                                          .language = optional("language"),
                                          .user_agent = optional("user_agent"),
                                          .page_url = optional("page_url")};
-        DesktopDownloadWindow window(desktop_, label);
-        if (auto done = download_file(window, state_.last_download, state_.config.download_dir, request); !done.ok())
-            return answer(done.error());
-        answer(json(nullptr));
-    }).detach();
+        DesktopDownloadWindow window(desktop_, call->label);
+        const DownloadFiles files{state_.config.download_dir, state_.last_download, state_.download_names};
+        const Status done = download_file(window, files, request, download_limits_);
+        answer(*call, done.ok() ? Result<json>(json(nullptr)) : Result<json>(done.error()));
+    };
+    if (auto queued = downloads_.submit(job); !queued.ok())
+        answer(*call, Error{"Failed to start download: " + queued.error().message});
 }
 
 void CommandBridge::navigate(const std::string& label, const std::string& action, Reply& reply) {

@@ -8,19 +8,26 @@
 #include "app/app_state.h"
 #include "app/desktop/desktop.h"
 #include "app/invoke/dock_badge.h"
+#include "app/invoke/download_client.h"
 #include "app/invoke/permissions.h"
+#include "app/invoke/worker_pool.h"
 #include "app/notification/notifications.h"
 #include "util/error.h"
 
 namespace kelo {
 
-// The answer to one call: a JSON value, or the text the page's promise rejects with.
+// The answer to one call: a JSON value, or the text the page's promise rejects with. It may
+// hold the page's side of the call, so it is called and let go on the main thread only.
 using Reply = std::function<void(Result<nlohmann::json>)>;
 
 // The native side of the bridge: checks who calls, builds the arguments, runs the command.
 class CommandBridge {
 public:
-    CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions);
+    // Transfers at once; more downloads wait their turn, up to the second number.
+    static constexpr std::size_t kDownloadWorkers = 4;
+    static constexpr std::size_t kDownloadsWaiting = 64;
+
+    CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions, TransferLimits download_limits = {});
 
     // A message as a page's top document sends it: {"window": token, "command": name, "args": {...}}
     // as JSON text. The caller is the window that gave its document `token`. `answer` takes the reply
@@ -42,8 +49,11 @@ private:
     const Desktop desktop_;
     AppState& state_;
     PermissionList& permissions_;
+    const TransferLimits download_limits_;
     DockBadge badge_;
     Notifications notifications_{desktop_};
+    // Last, so it is gone, its running downloads finished, before what they use.
+    WorkerPool downloads_{"downloads", kDownloadWorkers, kDownloadsWaiting};
 };
 
 }  // namespace kelo
