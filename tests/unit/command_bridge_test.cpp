@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/config/config_parser.h"
+#include "app/invoke/bridge_message.h"
 #include "app/invoke/command_bridge.h"
 #include "app/window/session_files.h"
 #include "config_test_documents.h"
@@ -237,6 +238,46 @@ TEST(Dispatch, MalformedMessagesAreRejected) {
     EXPECT_EQ(b.call("set_zoom", json::array({1})), "reject: command set_zoom missing required key percent");
 }
 
+TEST(BridgeMessage, LoneSurrogatesReadAsReplacementCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(["a\ud800"])", R"(["a\ufffd"])"},
+        {R"(["\uDC00b"])", R"(["\ufffdb"])"},
+        {R"(["\ud83d\ude00"])", R"(["\ud83d\ude00"])"},              // a pair stays
+        {R"(["\ud83d\u0041"])", R"(["\ufffd\u0041"])"},              // a high one before another escape
+        {R"(["\ude00\ud83d"])", R"(["\ufffd\ufffd"])"},              // the wrong way round
+        {R"(["\\ud800"])", R"(["\\ud800"])"},                        // an escaped backslash, then text
+        {R"({"\ud800":"\"\ud800"})", R"({"\ufffd":"\"\ufffd"})"},  // keys too, after an escaped quote
+        {R"([1, "\ud800)", R"([1, "\ufffd)"},                          // cut short: still no worse
+    };
+    for (const auto& [text, repaired] : cases) EXPECT_EQ(repair_surrogate_escapes(text), repaired) << text;
+}
+
+TEST(BridgeMessage, DeepValuesAreCutAndKeepTheirKind) {
+    const int depth = 200'000;
+    std::string map;
+    for (int i = 0; i < depth; ++i) map += R"({"a":)";
+    map += "0" + std::string(depth, '}');
+    const json message = read_bridge_message(R"({"command":"set_zoom","args":{"percent":)" + std::string(depth, '[') +
+                                             std::string(depth, ']') + R"(,"map":)" + map + "}}");
+    ASSERT_TRUE(message.is_object());
+    EXPECT_TRUE(message["args"]["map"].is_object());
+    int levels = 0;
+    for (const json* value = &message["args"]["percent"]; value->is_array() && !value->empty(); value = &(*value)[0])
+        ++levels;
+    EXPECT_EQ(levels, kBridgeMessageDepth - 2);
+    Bridge b;
+    std::string answer;
+    b.bridge.handle("kelo", "https://example.com/", message.dump(), [&](Result<json> result) {
+        answer = result.ok() ? result.value().dump() : result.error().message;
+    });
+    EXPECT_EQ(answer, "invalid args `percent` for command `set_zoom`: invalid type: sequence, expected a number");
+    b.bridge.handle("kelo", "https://example.com/", R"({"command":"set_dock_badge_label","args":{"label":"a\ud800"}})",
+                    [&](Result<json> result) { answer = result.ok() ? result.value().dump() : result.error().message; });
+    EXPECT_EQ(answer, "null");
+    b.shell.advance();
+    EXPECT_EQ(b.shell.badges.back(), "a\uFFFD");
+}
+
 TEST(DockBadge, CountAndLabelRules) {
     Bridge b;
     auto last = [&] { return b.shell.badges.back().value_or("(none)"); };
@@ -348,13 +389,24 @@ TEST(BridgeOperations, WindowObjectAndOpener) {
         EXPECT_EQ(b.call(operation, json::object(), "kelo-3"), "null") << operation;
         EXPECT_EQ(b.shell.log.back(), std::string(logged) + " kelo-3");
     }
-    for (const char* address : {"https://example.org/", "mailto:a@example.org", "tel:+123", "http://x.example/"})
+    // The handler gets the address as parsed and written out again, never the page's text.
+    const std::pair<const char*, const char*> opened[] = {
+        {"https://example.org/", "https://example.org/"},
+        {"mailto:a@example.org", "mailto:a@example.org"},
+        {"tel:+123", "tel:+123"},
+        {"HTTP://EXAMPLE.COM/", "http://example.com/"},
+        {"https:\\\\example.com\\a b", "https://example.com/a%20b"},
+        {" http://x.example/\n", "http://x.example/"},
+    };
+    for (const auto& [address, launched] : opened) {
         EXPECT_EQ(b.call("shell:open", {{"url", address}}), "null") << address;
+        EXPECT_EQ(b.shell.opened.back(), launched);
+    }
     for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/bin/sh", ""})
         EXPECT_EQ(b.call("shell:open", {{"url", address}}),
                   "reject: Only http, https, mailto and tel addresses can be opened")
             << address;
-    EXPECT_EQ(b.shell.opened.size(), 4u);
+    EXPECT_EQ(b.shell.opened.size(), std::size(opened));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/invoke/arguments.h"
+#include "app/invoke/bridge_message.h"
 #include "app/invoke/desktop_download_window.h"
 #include "app/invoke/web_view_navigation.h"
 #include "app/window/quit.h"
@@ -36,11 +37,13 @@ constexpr std::pair<std::string_view, WindowOperation> kWindowOperations[] = {
     {"webview:print", [](const Desktop& desktop, const std::string& label) { desktop.web_views.print(label); }},
 };
 
-bool opens_outside(const std::string& address) {
+// The address as it was understood, or nothing when another application must not get it.
+std::optional<std::string> outside_address(const std::string& address) {
     const auto url = Url::try_parse(address);
-    if (!url) return false;
+    if (!url) return std::nullopt;
     const std::string& scheme = url->scheme();
-    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+    if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel") return std::nullopt;
+    return url->href();
 }
 
 }  // namespace
@@ -50,20 +53,22 @@ CommandBridge::CommandBridge(Desktop desktop, AppState& state, PermissionList& p
     : desktop_(desktop), state_(state), permissions_(permissions), download_limits_(download_limits) {}
 
 void CommandBridge::receive(std::string_view message, std::function<void(const std::string&)> answer) {
-    const json call = json::parse(message, nullptr, false);
-    const auto token = call.is_object() ? call.find("window") : call.end();
+    const json envelope = read_bridge_message(message);
+    const auto token = envelope.is_object() ? envelope.find("window") : envelope.end();
     std::optional<BridgeCaller> caller;
-    if (token != call.end() && token->is_string()) caller = desktop_.windows.bridge_caller(token->get<std::string>());
+    if (token != envelope.end() && token->is_string())
+        caller = desktop_.windows.bridge_caller(token->get<std::string>());
     const std::string label = caller ? caller->label : "";
     const std::string page = caller ? caller->page_url : "";
-    handle_call(label, page, call, [answer = std::move(answer)](Result<json> result) {
+    const auto call = envelope.is_object() ? envelope.find("call") : envelope.end();
+    handle_call(label, page, call != envelope.end() ? *call : json(), [answer = std::move(answer)](Result<json> result) {
         answer((result.ok() ? json{{"value", result.value()}} : json{{"error", result.error().message}}).dump());
     });
 }
 
 void CommandBridge::handle(const std::string& label, const std::string& page_url, std::string_view message,
                            Reply reply) {
-    handle_call(label, page_url, json::parse(message, nullptr, false), std::move(reply));
+    handle_call(label, page_url, read_bridge_message(message), std::move(reply));
 }
 
 void CommandBridge::handle_call(const std::string& label, const std::string& page_url, const json& call,
@@ -171,10 +176,11 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
     } else if (command == "shell:open") {
         const auto url = args.text("url");
         if (const auto* error = failed(url)) return reply(*error);
-        const std::string& address = url.value();
-        // Anything else could start a local program or open a local file.
-        if (!opens_outside(address)) return reply(Error{"Only http, https, mailto and tel addresses can be opened"});
-        if (auto opened = desktop_.services.open_external(address); !opened.ok()) return reply(opened.error());
+        // Anything else could start a local program or open a local file. The handler gets the
+        // address as checked, never the text as written.
+        const auto address = outside_address(url.value());
+        if (!address) return reply(Error{"Only http, https, mailto and tel addresses can be opened"});
+        if (auto opened = desktop_.services.open_external(*address); !opened.ok()) return reply(opened.error());
         reply(json(nullptr));
     } else if (command == "window:set_fullscreen") {
         const auto value = args.flag("value");

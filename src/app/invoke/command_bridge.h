@@ -29,9 +29,9 @@ public:
 
     CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions, TransferLimits download_limits = {});
 
-    // A message as a page's top document sends it: {"window": token, "command": name, "args": {...}}
-    // as JSON text. The caller is the window that gave its document `token`. `answer` takes the reply
-    // as JSON text: {"value": ...} or {"error": "..."}.
+    // A message as a page's top document sends it: {"window": token, "call": {"command": name,
+    // "args": {...}}} as JSON text. The caller is the window that gave its document `token`.
+    // `answer` takes the reply as JSON text: {"value": ...} or {"error": "..."}.
     void receive(std::string_view message, std::function<void(const std::string&)> answer);
     // A call from the top document of the web view `label`, whose committed address is
     // `page_url`; `message` is {"command": name, "args": {...}} as JSON text.
