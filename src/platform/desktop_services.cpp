@@ -107,8 +107,10 @@ void GtkDesktopServices::show_about(const std::string& name, const std::string& 
     gtk_widget_show(dialog);
 }
 
-void GtkDesktopServices::connect_notifications(NotificationEvents events, std::function<void(bool)> ready) {
-    notifications_.connect(bus(), options_.product_name, options_.application_id, std::move(events), std::move(ready));
+void GtkDesktopServices::connect_notifications(NotificationEvents events,
+                                               std::function<void(std::optional<NotificationServer>)> changed) {
+    notifications_.connect(bus(), options_.product_name, options_.application_id, std::move(events),
+                           std::move(changed));
 }
 
 void GtkDesktopServices::show_notification(const DesktopNotification& notification,

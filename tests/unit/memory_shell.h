@@ -146,17 +146,20 @@ public:
     void save_window_state(WindowStateFlags flags) override { saved_flags = flags; }
     void exit(int status) override { exit_status = status; }
 
-    // A notification server: it answers later, like the real one, and `notification_clicks`
-    // says whether it reports clicks.
-    bool notification_clicks = true;
+    // A notification server: it answers later, like the real one; `notification_server` is what
+    // it can do (nothing: there is none), and `notification_server_changed` tells the app of another.
+    std::optional<NotificationServer> notification_server = NotificationServer{.clicks = true};
     std::optional<std::string> notification_failure;
     NotificationEvents notification_events;
+    std::function<void(std::optional<NotificationServer>)> notification_server_changed;
     std::map<std::uint32_t, DesktopNotification> notifications;  // on screen, by number
     std::vector<std::uint32_t> withdrawn;
     std::uint32_t last_notification = 0;
-    void connect_notifications(NotificationEvents events, std::function<void(bool)> ready) override {
+    void connect_notifications(NotificationEvents events,
+                               std::function<void(std::optional<NotificationServer>)> changed) override {
         notification_events = std::move(events);
-        post([this, ready] { ready(notification_clicks); });
+        notification_server_changed = std::move(changed);
+        post([this] { notification_server_changed(notification_server); });
     }
     void show_notification(const DesktopNotification& notification,
                            std::function<void(Result<std::uint32_t>)> shown) override {

@@ -51,7 +51,7 @@ private:
     PermissionList& permissions_;
     const TransferLimits download_limits_;
     DockBadge badge_;
-    Notifications notifications_{desktop_};
+    Notifications notifications_{desktop_, state_};
     // Last, so it is gone, its running downloads finished, before what they use.
     WorkerPool downloads_{"downloads", kDownloadWorkers, kDownloadsWaiting};
 };

@@ -139,64 +139,68 @@ Status download_file(DownloadWindow& window, DownloadFiles files, const Download
 
     auto parsed = Url::parse(params.url);
     if (!parsed.ok()) return Error{"Invalid URL: " + parsed.error().message};
-    Url current = parsed.value();
-    std::optional<std::string> referer_source = trusted_page_url(params.page_url, window.current_url());
+    const std::optional<std::string> referer_source = trusted_page_url(params.page_url, window.current_url());
 
     auto client = DownloadClient::shared();
     if (!client.ok()) return fail(DownloadMessage::Failed, client.error());
 
+    std::optional<FileReader> reader;
+    const auto hop = get_following_redirects(window, parsed.value(), params.user_agent, referer_source,
+                                              [&](const Url& url, const Headers& headers) {
+                                                  reader.emplace(target, files.reserved);
+                                                  const Transfer transfer = client.value()->get(url, headers, *reader, limits);
+                                                  return Hop{transfer, reader->response()};
+                                              });
+    if (!hop.ok()) return fail(DownloadMessage::Failed, hop.error());
+    const ResponseHead& head = hop.value().head;
+    if (head.status < 200 || head.status > 299) {
+        std::string status = "Download failed with HTTP status " + std::to_string(head.status);
+        if (!head.reason_phrase.empty()) status += " " + head.reason_phrase;
+        return fail(DownloadMessage::Failed, Error{status});
+    }
+    if (const auto& error = reader->create_error()) return fail(DownloadMessage::CannotSave, *error);
+
+    std::optional<Error> stream_error;
+    bool local = false;
+    if (reader->write_error()) {
+        stream_error = Error{"Failed to write chunk: " + *reader->write_error()};
+        local = true;
+    } else if (hop.value().transfer.end == Transfer::End::Failed) {
+        stream_error = Error{"Failed to get chunk: " + hop.value().transfer.error};
+    } else if (auto finished = reader->finish(); !finished.ok()) {
+        stream_error = finished.error();
+        local = true;
+    }
+    if (stream_error) {
+        reader->discard();
+        if (local) toast(DownloadMessage::CannotSave);
+        return *stream_error;
+    }
+    show_download_finished(page, files.last_download, reader->file(), params.language);
+    return {};
+}
+
+Result<Hop> get_following_redirects(DownloadWindow& window, Url url, const std::optional<std::string>& user_agent,
+                                    std::optional<std::string> referer_source,
+                                    const std::function<Hop(const Url&, const Headers&)>& get) {
     for (int redirects = 0;; ++redirects) {
-        if (current.scheme() != "http" && current.scheme() != "https")
-            return fail(DownloadMessage::Failed, Error{"Downloads require an HTTP(S) URL"});
-        const Headers headers = build_download_headers(cookie_header_for_url(window, current), params.user_agent,
-                                                       referer_source, current);
+        if (url.scheme() != "http" && url.scheme() != "https") return Error{"Downloads require an HTTP(S) URL"};
+        const Headers headers =
+            build_download_headers(cookie_header_for_url(window, url), user_agent, referer_source, url);
         referer_source.reset();
         for (const auto& [name, value] : headers)
             if (name == "Referer") referer_source = value;
 
-        FileReader reader(target, files.reserved);
-        const Transfer transfer = client.value()->get(current, headers, reader, limits);
-        if (transfer.end == Transfer::End::Failed && !transfer.head_read)
-            return fail(DownloadMessage::Failed, Error{transfer.error});
-
-        const ResponseHead& head = reader.response();
-        if (is_redirect(head.status) && head.location) {
-            if (redirects == kMaxRedirects)
-                return fail(DownloadMessage::Failed, Error{"Download exceeded 10 redirects"});
-            if (!is_header_value(*head.location))
-                return fail(DownloadMessage::Failed,
-                            Error{"Invalid download redirect: the Location header is not visible ASCII"});
-            auto next = Url::parse(*head.location, &current);
-            if (!next.ok())
-                return fail(DownloadMessage::Failed, Error{"Invalid download redirect: " + next.error().message});
-            current = next.value();
-            continue;
-        }
-        if (head.status < 200 || head.status > 299) {
-            std::string status = "Download failed with HTTP status " + std::to_string(head.status);
-            if (!head.reason_phrase.empty()) status += " " + head.reason_phrase;
-            return fail(DownloadMessage::Failed, Error{status});
-        }
-        if (const auto& error = reader.create_error()) return fail(DownloadMessage::CannotSave, *error);
-
-        std::optional<Error> stream_error;
-        bool local = false;
-        if (reader.write_error()) {
-            stream_error = Error{"Failed to write chunk: " + *reader.write_error()};
-            local = true;
-        } else if (transfer.end == Transfer::End::Failed) {
-            stream_error = Error{"Failed to get chunk: " + transfer.error};
-        } else if (auto finished = reader.finish(); !finished.ok()) {
-            stream_error = finished.error();
-            local = true;
-        }
-        if (stream_error) {
-            reader.discard();
-            if (local) toast(DownloadMessage::CannotSave);
-            return *stream_error;
-        }
-        show_download_finished(page, files.last_download, reader.file(), params.language);
-        return {};
+        Hop hop = get(url, headers);
+        if (hop.transfer.end == Transfer::End::Failed && !hop.transfer.head_read) return Error{hop.transfer.error};
+        const ResponseHead& head = hop.head;
+        if (!is_redirect(head.status) || !head.location) return hop;
+        if (redirects == kMaxRedirects) return Error{"Download exceeded 10 redirects"};
+        if (!is_header_value(*head.location))
+            return Error{"Invalid download redirect: the Location header is not visible ASCII"};
+        auto next = Url::parse(*head.location, &url);
+        if (!next.ok()) return Error{"Invalid download redirect: " + next.error().message};
+        url = next.value();
     }
 }
 

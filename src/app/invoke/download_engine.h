@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,19 @@ public:
 // never replaces an existing one, a partial file removed. Blocks; run it off the main thread.
 Status download_file(DownloadWindow& window, DownloadFiles files, const DownloadFileParams& params,
                      const TransferLimits& limits = {});
+
+// The last answer of a request that follows redirects: how its transfer ended and its head.
+struct Hop {
+    Transfer transfer;
+    ResponseHead head;
+};
+
+// GETs `url` with the page's cookies, `user_agent` and a Referer from `referer_source`, and
+// follows up to 10 redirects; `get` makes each request with the headers given, into a reader
+// of its own. The answer that ends the loop, or why there is none (the download's texts).
+Result<Hop> get_following_redirects(DownloadWindow& window, Url url, const std::optional<std::string>& user_agent,
+                                    std::optional<std::string> referer_source,
+                                    const std::function<Hop(const Url&, const Headers&)>& get);
 
 // The Cookie header for `url` from the web view's store, or nothing.
 std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const Url& url);
