@@ -120,8 +120,8 @@ void GtkDesktopServices::show_notification(const DesktopNotification& notificati
 
 void GtkDesktopServices::withdraw_notification(std::uint32_t number) { notifications_.withdraw(number); }
 
-Status GtkDesktopServices::start_global_shortcuts(std::function<void(const Shortcut&)> pressed) {
-    return global_shortcuts_.start(std::move(pressed));
+Status GtkDesktopServices::start_global_shortcuts(ShortcutEvents events) {
+    return global_shortcuts_.start(std::move(events));
 }
 
 Status GtkDesktopServices::bind_global_shortcut(const Shortcut& shortcut) { return global_shortcuts_.bind(shortcut); }

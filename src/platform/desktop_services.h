@@ -31,7 +31,7 @@ public:
     void show_notification(const DesktopNotification& notification,
                            std::function<void(Result<std::uint32_t>)> shown) override;
     void withdraw_notification(std::uint32_t number) override;
-    Status start_global_shortcuts(std::function<void(const Shortcut&)> pressed) override;
+    Status start_global_shortcuts(ShortcutEvents events) override;
     Status bind_global_shortcut(const Shortcut& shortcut) override;
     Status set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) override;
 

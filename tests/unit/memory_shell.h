@@ -200,11 +200,11 @@ public:
     }
     std::optional<std::string> shortcut_facility_failure;
     std::optional<std::string> shortcut_bind_failure;
-    std::function<void(const Shortcut&)> shortcut_pressed;
+    ShortcutEvents shortcut_events;
     std::vector<Shortcut> bound_shortcuts;
-    Status start_global_shortcuts(std::function<void(const Shortcut&)> pressed) override {
+    Status start_global_shortcuts(ShortcutEvents events) override {
         if (shortcut_facility_failure) return Error{*shortcut_facility_failure};
-        shortcut_pressed = std::move(pressed);
+        shortcut_events = std::move(events);
         return {};
     }
     Status bind_global_shortcut(const Shortcut& shortcut) override {

@@ -28,6 +28,13 @@ struct NotificationServer {
     bool body_markup = false;  // it reads the body as markup
 };
 
+// What the global-shortcut facility reports of a bound shortcut: its key going down (again
+// and again while it is held, as keyboards repeat) and coming up.
+struct ShortcutEvents {
+    std::function<void(const Shortcut&)> pressed;
+    std::function<void(const Shortcut&)> released;
+};
+
 // What the desktop's notification server reports, by its number for a notification.
 struct NotificationEvents {
     std::function<void(std::uint32_t)> clicked;
@@ -61,8 +68,8 @@ public:
                                    std::function<void(Result<std::uint32_t>)> shown) = 0;
     virtual void withdraw_notification(std::uint32_t number) = 0;
 
-    // The global-shortcut facility; `pressed` gets each bound shortcut the desktop reports.
-    virtual Status start_global_shortcuts(std::function<void(const Shortcut&)> pressed) = 0;
+    // The global-shortcut facility; `events` get what the desktop reports of each bound shortcut.
+    virtual Status start_global_shortcuts(ShortcutEvents events) = 0;
     virtual Status bind_global_shortcut(const Shortcut& shortcut) = 0;
 
     // The application menu with its accelerators, for every window.
