@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -16,6 +17,22 @@
 #include <vector>
 
 namespace kelo::test {
+
+// A listening socket on 127.0.0.1:`port` (a free port for 0), and the port it got.
+inline int listen_on_loopback(int port, int backlog, int& listener) {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    ::listen(listener, backlog);
+    return ntohs(address.sin_port);
+}
 
 // A real HTTP/1.1 server on 127.0.0.1, one connection at a time, closed after each answer.
 class HttpTestServer {
@@ -32,18 +49,9 @@ public:
     };
     using Handler = std::function<Response(const Request&)>;
 
-    explicit HttpTestServer(Handler handler) : handler_(std::move(handler)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, 16);
+    // On `port`, or on a free one.
+    explicit HttpTestServer(Handler handler, int port = 0) : handler_(std::move(handler)) {
+        port_ = listen_on_loopback(port, 16, listener_);
         thread_ = std::thread([this] { serve(); });
     }
     ~HttpTestServer() {
@@ -134,15 +142,7 @@ private:
 class HoldingServer {
 public:
     HoldingServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, 128);
+        port_ = listen_on_loopback(0, 128, listener_);
         thread_ = std::thread([this] { serve(); });
     }
     ~HoldingServer() {

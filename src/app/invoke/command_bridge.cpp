@@ -60,8 +60,10 @@ void CommandBridge::receive(std::string_view message, std::function<void(const s
         caller = desktop_.windows.bridge_caller(token->get<std::string>());
     const std::string label = caller ? caller->label : "";
     const std::string page = caller ? caller->page_url : "";
-    const auto call = envelope.is_object() ? envelope.find("call") : envelope.end();
-    handle_call(label, page, call != envelope.end() ? *call : json(), [answer = std::move(answer)](Result<json> result) {
+    static const json kNoCall;
+    const auto found = envelope.is_object() ? envelope.find("call") : envelope.end();
+    const json& call = found != envelope.end() ? *found : kNoCall;
+    handle_call(label, page, call, [answer = std::move(answer)](Result<json> result) {
         answer((result.ok() ? json{{"value", result.value()}} : json{{"error", result.error().message}}).dump());
     });
 }

@@ -145,12 +145,12 @@ Status download_file(DownloadWindow& window, DownloadFiles files, const Download
     if (!client.ok()) return fail(DownloadMessage::Failed, client.error());
 
     std::optional<FileReader> reader;
-    const auto hop = get_following_redirects(window, parsed.value(), params.user_agent, referer_source,
-                                              [&](const Url& url, const Headers& headers) {
-                                                  reader.emplace(target, files.reserved);
-                                                  const Transfer transfer = client.value()->get(url, headers, *reader, limits);
-                                                  return Hop{transfer, reader->response()};
-                                              });
+    const auto get = [&](const Url& url, const Headers& headers) {
+        reader.emplace(target, files.reserved);
+        const Transfer transfer = client.value()->get(url, headers, *reader, limits);
+        return Hop{transfer, reader->response()};
+    };
+    const auto hop = get_following_redirects(window, parsed.value(), params.user_agent, referer_source, get);
     if (!hop.ok()) return fail(DownloadMessage::Failed, hop.error());
     const ResponseHead& head = hop.value().head;
     if (head.status < 200 || head.status > 299) {

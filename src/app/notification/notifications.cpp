@@ -72,13 +72,15 @@ void Notifications::send(const std::string& label, const NotificationParams& par
 
 void Notifications::show_plainly(const std::string& label, const NotificationParams& params, Answer answer) {
     // Nothing to route back, so nothing to remember.
-    icons_.fetch(label, params.icon, [this, params, answer = std::move(answer)](std::optional<std::filesystem::path> icon) {
-        DesktopNotification plain{.title = params.title, .body = body_for_server(params.body), .icon = icon.value_or("")};
+    auto show = [this, params, answer = std::move(answer)](std::optional<std::filesystem::path> icon) {
+        const DesktopNotification plain{
+            .title = params.title, .body = body_for_server(params.body), .icon = icon.value_or("")};
         desktop_.services.show_notification(plain, [answer](Result<std::uint32_t> shown) {
             if (!shown.ok()) return answer(Error{"Failed to show notification: " + shown.error().message});
             answer(outcome(false, false));
         });
-    });
+    };
+    icons_.fetch(label, params.icon, std::move(show));
 }
 
 void Notifications::close(const std::string& label, const std::string& id, Answer answer) {
