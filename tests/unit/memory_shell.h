@@ -161,11 +161,15 @@ public:
         notification_server_changed = std::move(changed);
         post([this] { notification_server_changed(notification_server); });
     }
+    // While set, the server's answers wait until the test lets them go.
+    bool hold_notification_answers = false;
+    std::vector<std::function<void()>> held_notification_answers;
     void show_notification(const DesktopNotification& notification,
                            std::function<void(Result<std::uint32_t>)> shown) override {
         if (notification_failure) return post([this, shown] { shown(Error{*notification_failure}); });
         const std::uint32_t number = ++last_notification;
         notifications[number] = notification;
+        if (hold_notification_answers) return held_notification_answers.push_back([shown, number] { shown(number); });
         post([shown, number] { shown(number); });
     }
     void withdraw_notification(std::uint32_t number) override {

@@ -361,6 +361,14 @@ TEST(NotificationServerFollowing, EachNewServerIsAskedWhatItCanDo) {
     EXPECT_EQ(d.send("e", "New"), kShown);
     d.shell.notification_events.clicked(d.shell.last_notification);
     EXPECT_EQ(d.shell.scripts, (std::vector<std::string>{R"(window.__keloNotificationClick?.("e"))"}));
+
+    // A number handed out by a server that went away before it answered routes nothing.
+    d.shell.hold_notification_answers = true;
+    EXPECT_EQ(d.send("late"), kShown);
+    d.shell.notification_server_changed(NotificationServer{.clicks = true});
+    for (const auto& answer : d.shell.held_notification_answers) answer();
+    d.shell.notification_events.clicked(d.shell.last_notification);
+    EXPECT_EQ(d.shell.scripts.size(), 1u);
 }
 
 }  // namespace

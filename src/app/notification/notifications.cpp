@@ -47,6 +47,7 @@ void Notifications::server_changed(std::optional<NotificationServer> server) {
     identifiers_.clear();
     for (auto& [identifier, delivery] : deliveries_) delivery.numbers.clear();
     std::erase_if(deliveries_, [](const auto& entry) { return entry.second.waiting == 0; });
+    ++server_generation_;
     server_ = server;
     for (Waiting& waiting : std::exchange(waiting_, {})) send(waiting.label, waiting.params, std::move(waiting.answer));
 }
@@ -95,12 +96,16 @@ void Notifications::deliver(const std::string& identifier, const NotificationPar
     const int withdrawals = delivery.withdrawals;
     const DesktopNotification notification{
         .title = params.title, .body = body_for_server(params.body), .clickable = true};
-    desktop_.services.show_notification(notification, [this, identifier, withdrawals](Result<std::uint32_t> shown) {
+    const unsigned generation = server_generation_;
+    desktop_.services.show_notification(notification, [this, identifier, withdrawals,
+                                                       generation](Result<std::uint32_t> shown) {
         Delivery& delivery = deliveries_[identifier];
         --delivery.waiting;
         if (!shown.ok()) {
             // The page already has its answer.
             log_line("Failed to show notification: " + shown.error().message);
+        } else if (generation != server_generation_) {
+            // Shown by a server that has gone since.
         } else if (const std::uint32_t number = shown.value(); delivery.withdrawals != withdrawals) {
             // The page closed it while the server was still showing it.
             desktop_.services.withdraw_notification(number);

@@ -75,6 +75,8 @@ private:
     RecentNotifications recent_;
     // Outer: whether the server has answered yet; inner: whether there is one.
     std::optional<std::optional<NotificationServer>> server_;
+    // Counts the servers seen: a number that a server gone since hands out means nothing now.
+    unsigned server_generation_ = 0;
     std::vector<Waiting> waiting_;
     std::map<std::string, Delivery> deliveries_;
     std::map<std::uint32_t, std::string> identifiers_;
