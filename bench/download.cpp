@@ -24,8 +24,11 @@ int main(int argc, char** argv) {
     }
     NoPage page;
     kelo::LastDownload last;
+    kelo::ReservedDownloadNames reserved;
+    const std::string folder = argv[2];
     const auto start = std::chrono::steady_clock::now();
-    const kelo::Status outcome = kelo::download_file(page, last, argv[2], {.url = argv[1], .filename = argv[3]});
+    const kelo::Status outcome =
+        kelo::download_file(page, {folder, last, reserved}, {.url = argv[1], .filename = argv[3]});
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!outcome.ok()) {
         std::fprintf(stderr, "%s\n", outcome.error().message.c_str());

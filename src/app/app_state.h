@@ -7,6 +7,7 @@
 #include "app/config/kelo_config.h"
 #include "app/config/manifest.h"
 #include "util/last_download.h"
+#include "util/reserved_download_names.h"
 
 namespace kelo {
 
@@ -16,6 +17,7 @@ struct AppState {
     KeloConfig config;
     std::atomic<std::uint32_t> window_counter{0};
     LastDownload last_download;
+    ReservedDownloadNames download_names;
 
     const WindowConfig& first_window() const { return config.windows.front(); }
 };

@@ -1,5 +1,7 @@
 #include "lib/activation_shortcut.h"
 
+#include <utility>
+
 #include "util/log.h"
 
 namespace kelo {
@@ -15,9 +17,9 @@ std::unique_ptr<ActivationShortcut> ActivationShortcut::set_up(DesktopServices& 
         return nullptr;
     }
     auto shortcut = std::make_unique<ActivationShortcut>(visibility, parsed.value(), std::move(clock));
-    auto started = services.start_global_shortcuts([target = shortcut.get()](const Shortcut& fired) {
-        target->on_event(fired);
-    });
+    ShortcutEvents events{.pressed = [target = shortcut.get()](const Shortcut& fired) { target->on_pressed(fired); },
+                          .released = [target = shortcut.get()](const Shortcut& fired) { target->on_released(fired); }};
+    auto started = services.start_global_shortcuts(std::move(events));
     if (!started.ok()) {
         log_line("Failed to register global shortcut plugin '" + text + "': " + started.error().message +
                  "; continuing without it.");
@@ -28,16 +30,24 @@ std::unique_ptr<ActivationShortcut> ActivationShortcut::set_up(DesktopServices& 
     return shortcut;
 }
 
-void ActivationShortcut::on_event(const Shortcut& fired) {
+void ActivationShortcut::on_pressed(const Shortcut& fired) {
+    if (fired != shortcut_) return;
     {
         const std::lock_guard lock(mutex_);
+        // Still down since the last press: the keyboard repeating it.
+        if (std::exchange(held_, true)) return;
         const auto now = clock_();
         if (now - last_event_ < kDebounce) return;
         last_event_ = now;
     }
-    if (fired != shortcut_) return;
     visibility_.mark_user_decided();
     visibility_.toggle();
+}
+
+void ActivationShortcut::on_released(const Shortcut& fired) {
+    if (fired != shortcut_) return;
+    const std::lock_guard lock(mutex_);
+    held_ = false;
 }
 
 }  // namespace kelo

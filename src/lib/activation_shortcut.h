@@ -12,8 +12,9 @@
 
 namespace kelo {
 
-// The global shortcut that shows or hides the windows. Presses closer together than
-// the debounce count once, so a key's press and release seen apart do not undo each other.
+// The global shortcut that shows or hides the windows. One press toggles once, however long the
+// keys are held (the desktop repeats the press meanwhile); presses closer together than the
+// debounce count once.
 class ActivationShortcut {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -25,7 +26,8 @@ public:
                                                       const std::string& text,
                                                       Clock clock = &std::chrono::steady_clock::now);
 
-    void on_event(const Shortcut& shortcut);
+    void on_pressed(const Shortcut& shortcut);
+    void on_released(const Shortcut& shortcut);
 
     ActivationShortcut(Visibility& visibility, Shortcut shortcut, Clock clock);
 
@@ -35,6 +37,7 @@ private:
     const Clock clock_;
     std::mutex mutex_;
     std::chrono::steady_clock::time_point last_event_;
+    bool held_ = false;
 };
 
 }  // namespace kelo

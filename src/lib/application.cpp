@@ -42,7 +42,8 @@ StartupValues StartupValues::from(const KeloConfig& config) {
 Application::Application(Desktop desktop, Manifest manifest, KeloConfig config)
     : desktop_(desktop), startup_(StartupValues::from(config)),
       visibility_(desktop.windows, desktop.loop, startup_.fullscreen), state_(std::make_unique<AppState>()),
-      bridge_(desktop, *state_, permissions_), web_view_downloads_(desktop, state_->last_download, config.download_dir),
+      bridge_(desktop, *state_, permissions_),
+      web_view_downloads_(desktop, {state_->config.download_dir, state_->last_download, state_->download_names}),
       tray_(desktop, visibility_, startup_.fullscreen, [this] { open_new_window(); }),
       menu_(desktop, *state_, visibility_, [this] { open_new_window(); }) {
     state_->manifest = std::move(manifest);

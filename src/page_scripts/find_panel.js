@@ -51,6 +51,18 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
   const config = window.keloConfig && typeof window.keloConfig === "object" ? window.keloConfig : {};
   const enabled = config.enable_find === true;
 
+  // The engine's highlight API, taken now: a site may define a global Highlight or CSS of its own
+  // (a class or a var), which a search would otherwise find instead.
+  const engineHighlights = (() => {
+    try {
+      const registry = typeof CSS !== "undefined" && CSS ? CSS.highlights : null;
+      if (!registry || typeof Highlight !== "function") return null;
+      return { registry, Highlight, set: registry.set, remove: registry.delete };
+    } catch (_) {
+      return null;
+    }
+  })();
+
   let panel = null;
   let input = null;
   let counter = null;
@@ -90,8 +102,14 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
     return;
   }
 
-  function supportsHighlights() {
-    return typeof CSS !== "undefined" && !!CSS && !!CSS.highlights && typeof Highlight === "function";
+  function setHighlight(name, ranges, priority) {
+    const highlight = new engineHighlights.Highlight(...ranges);
+    if (priority) highlight.priority = priority;
+    engineHighlights.set.call(engineHighlights.registry, name, highlight);
+  }
+
+  function removeHighlight(name) {
+    engineHighlights.remove.call(engineHighlights.registry, name);
   }
 
   function injectStyle() {
@@ -234,14 +252,10 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
   }
 
   function showActive() {
-    if (supportsHighlights()) {
-      CSS.highlights.delete(ACTIVE_HIGHLIGHT);
+    if (engineHighlights) {
+      removeHighlight(ACTIVE_HIGHLIGHT);
       const active = matches[activeIndex];
-      if (active) {
-        const highlight = new Highlight(active.range);
-        highlight.priority = 1;
-        CSS.highlights.set(ACTIVE_HIGHLIGHT, highlight);
-      }
+      if (active) setHighlight(ACTIVE_HIGHLIGHT, [active.range], 1);
       return;
     }
     matches.forEach((match, index) => {
@@ -252,8 +266,8 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
   }
 
   function highlightAll() {
-    if (supportsHighlights()) {
-      CSS.highlights.set(MATCH_HIGHLIGHT, new Highlight(...matches.map((match) => match.range)));
+    if (engineHighlights) {
+      setHighlight(MATCH_HIGHLIGHT, matches.map((match) => match.range));
     } else {
       markAll();
     }
@@ -261,9 +275,9 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
   }
 
   function clearHighlights() {
-    if (supportsHighlights()) {
-      CSS.highlights.delete(MATCH_HIGHLIGHT);
-      CSS.highlights.delete(ACTIVE_HIGHLIGHT);
+    if (engineHighlights) {
+      removeHighlight(MATCH_HIGHLIGHT);
+      removeHighlight(ACTIVE_HIGHLIGHT);
     }
     let found = marks;
     try {

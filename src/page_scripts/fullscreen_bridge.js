@@ -39,6 +39,8 @@
   // One fullscreen session: the element, its inline values, and where it came from if it was moved.
   let current = null;
   let monitor = null;
+  // The Escape that left fullscreen is down: its release is not the page's either.
+  let escapeTaken = false;
 
   function isSaved(name) {
     return SAVED_PROPERTIES.indexOf(name) >= 0 || SAVED_FAMILIES.some((prefix) => name.startsWith(prefix));
@@ -204,10 +206,26 @@
     for (const name of ["exitFullscreen", "webkitExitFullscreen", "webkitCancelFullScreen"]) {
       define(document, name, method(exit));
     }
-    listen.call(document, "keydown", (event) => {
-      if (event.key === "Escape" && current) exitFullscreen().catch(() => {});
-    }, true);
   }
+
+  // As browsers do, the Escape that leaves fullscreen is the browser's alone: no handler of the page
+  // hears it (a slide deck would open its overview on it). Listened for on the window, in the capture
+  // phase, from document start: before anything the page adds.
+  function takeEscape(event) {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }
+  listen.call(window, "keydown", (event) => {
+    if (event.key !== "Escape" || !current) return;
+    takeEscape(event);
+    escapeTaken = true;
+    exitFullscreen().catch(() => {});
+  }, true);
+  listen.call(window, "keyup", (event) => {
+    if (event.key !== "Escape" || !escapeTaken) return;
+    escapeTaken = false;
+    takeEscape(event);
+  }, true);
 
   function start() {
     const bridge = window.__KELO__;

@@ -4,8 +4,11 @@ document.addEventListener("DOMContentLoaded", function () {
   const CONTENT_STYLE_ID = "kelo-content-style";
   const TOP_STYLE_ID = "kelo-top-padding-style";
 
-  // WebKit styles the root scrollbar from the body's rule before the root element's, so both are named.
-  const GLOBAL_STYLE = "html::-webkit-scrollbar, body::-webkit-scrollbar { display: none !important; }";
+  // The root's scrollbar only: the body's stays, for pages whose body is the scroll area. A page that
+  // styles every scrollbar gives the body a scrollbar style, which the engine would take for the root's
+  // too; a root scrollbar width comes before that.
+  const GLOBAL_STYLE =
+    "html { scrollbar-width: none !important; } html::-webkit-scrollbar { display: none !important; }";
 
   const DRAG_STRIP_STYLE = `#kelo-top-dom {
   position: fixed;

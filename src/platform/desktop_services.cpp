@@ -108,8 +108,10 @@ void GtkDesktopServices::show_about(const std::string& name, const std::string& 
     gtk_widget_show(dialog);
 }
 
-void GtkDesktopServices::connect_notifications(NotificationEvents events, std::function<void(bool)> ready) {
-    notifications_.connect(bus(), options_.product_name, options_.application_id, std::move(events), std::move(ready));
+void GtkDesktopServices::connect_notifications(NotificationEvents events,
+                                               std::function<void(std::optional<NotificationServer>)> changed) {
+    notifications_.connect(bus(), options_.product_name, options_.application_id, std::move(events),
+                           std::move(changed));
 }
 
 void GtkDesktopServices::show_notification(const DesktopNotification& notification,
@@ -119,8 +121,8 @@ void GtkDesktopServices::show_notification(const DesktopNotification& notificati
 
 void GtkDesktopServices::withdraw_notification(std::uint32_t number) { notifications_.withdraw(number); }
 
-Status GtkDesktopServices::start_global_shortcuts(std::function<void(const Shortcut&)> pressed) {
-    return global_shortcuts_.start(std::move(pressed));
+Status GtkDesktopServices::start_global_shortcuts(ShortcutEvents events) {
+    return global_shortcuts_.start(std::move(events));
 }
 
 Status GtkDesktopServices::bind_global_shortcut(const Shortcut& shortcut) { return global_shortcuts_.bind(shortcut); }

@@ -26,11 +26,12 @@ public:
     Status copy_to_clipboard(const std::string& text) override;
     std::vector<std::string> preferred_languages() const override;
     void show_about(const std::string& name, const std::string& parent) override;
-    void connect_notifications(NotificationEvents events, std::function<void(bool)> ready) override;
+    void connect_notifications(NotificationEvents events,
+                               std::function<void(std::optional<NotificationServer>)> changed) override;
     void show_notification(const DesktopNotification& notification,
                            std::function<void(Result<std::uint32_t>)> shown) override;
     void withdraw_notification(std::uint32_t number) override;
-    Status start_global_shortcuts(std::function<void(const Shortcut&)> pressed) override;
+    Status start_global_shortcuts(ShortcutEvents events) override;
     Status bind_global_shortcut(const Shortcut& shortcut) override;
     Status set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gdk/gdk.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,7 +14,7 @@
 namespace kelo::platform {
 
 // Global shortcuts through keybinder: key grabs on the X11 root window. keybinder reports
-// presses only, never releases.
+// presses only; the releases are read here, from the same root window.
 class GlobalShortcuts {
 public:
     GlobalShortcuts() = default;
@@ -20,7 +22,7 @@ public:
     GlobalShortcuts(const GlobalShortcuts&) = delete;
     GlobalShortcuts& operator=(const GlobalShortcuts&) = delete;
 
-    Status start(std::function<void(const Shortcut&)> pressed);
+    Status start(ShortcutEvents events);
     Status bind(const Shortcut& shortcut);
 
 private:
@@ -30,8 +32,14 @@ private:
         std::string accelerator;
     };
 
-    std::function<void(const Shortcut&)> pressed_;
+    static GdkFilterReturn on_root_event(GdkXEvent* event, GdkEvent*, gpointer self);
+
+    ShortcutEvents events_;
     std::vector<std::unique_ptr<Binding>> bindings_;
+    // The shortcut whose keys are down: while a grab is active every key event comes to the
+    // root window, so the next release there ends it.
+    const Binding* held_ = nullptr;
+    bool filtering_ = false;
 };
 
 }  // namespace kelo::platform

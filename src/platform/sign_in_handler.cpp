@@ -1,6 +1,7 @@
 #include "platform/sign_in_handler.h"
 
 #include <string>
+#include <utility>
 
 #include "app/auth/sign_in.h"
 #include "util/url/url.h"
@@ -14,30 +15,65 @@ struct Handler {
     std::optional<SignIn> sign_in;
 };
 
+// One dialog's hold on its request: it lives as long as the dialog, however the dialog goes.
 struct Dialog {
     WebKitAuthenticationRequest* request;
     GtkWidget* user;
     GtkWidget* password;
     gulong cancelled = 0;
+    bool answered = false;
+
+    void stop_listening() {
+        if (cancelled) g_signal_handler_disconnect(request, std::exchange(cancelled, 0));
+    }
+
+    // The dialog is gone: a request it never answered is cancelled, so the engine stops waiting.
+    static void release(gpointer data) {
+        auto* state = static_cast<Dialog*>(data);
+        state->stop_listening();
+        if (!state->answered) webkit_authentication_request_cancel(state->request);
+        g_object_unref(state->request);
+        delete state;
+    }
 };
+
+constexpr const char* kDialogState = "kelo-sign-in-dialog";
+
+Dialog& state_of(gpointer dialog) { return *static_cast<Dialog*>(g_object_get_data(G_OBJECT(dialog), kDialogState)); }
 
 void answer_default(WebKitAuthenticationRequest* request) { webkit_authentication_request_authenticate(request, nullptr); }
 
+bool has_credentials(const Dialog& state) {
+    return *gtk_entry_get_text(GTK_ENTRY(state.user)) || *gtk_entry_get_text(GTK_ENTRY(state.password));
+}
+
 void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
     auto* state = static_cast<Dialog*>(data);
-    g_signal_handler_disconnect(state->request, state->cancelled);
-    if (response == GTK_RESPONSE_ACCEPT) {
-        // Empty fields are sent as they are: the server decides.
-        WebKitCredential* credential =
-            webkit_credential_new(gtk_entry_get_text(GTK_ENTRY(state->user)), gtk_entry_get_text(GTK_ENTRY(state->password)),
-                                  WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
-        webkit_authentication_request_authenticate(state->request, credential);
-        webkit_credential_free(credential);
-    } else {
-        webkit_authentication_request_cancel(state->request);
+    state->stop_listening();
+    if (!state->answered) {
+        state->answered = true;
+        if (response == GTK_RESPONSE_ACCEPT && has_credentials(*state)) {
+            WebKitCredential* credential = webkit_credential_new(gtk_entry_get_text(GTK_ENTRY(state->user)),
+                                                                 gtk_entry_get_text(GTK_ENTRY(state->password)),
+                                                                 WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+            webkit_authentication_request_authenticate(state->request, credential);
+            webkit_credential_free(credential);
+        } else {
+            webkit_authentication_request_cancel(state->request);
+        }
     }
-    g_object_unref(state->request);
-    delete state;
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// The engine drops a credential whose user name and password are both empty, and the page would
+// stay refused without asking again: Sign In waits until one of them holds something.
+void on_field_changed(GtkEditable*, gpointer dialog) {
+    gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT, has_credentials(state_of(dialog)));
+}
+
+// The engine gave up on the challenge (the load was stopped): the dialog goes with it.
+void on_request_cancelled(WebKitAuthenticationRequest*, gpointer dialog) {
+    state_of(dialog).answered = true;
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -80,11 +116,13 @@ void ask_user(GtkWindow* window, WebKitAuthenticationRequest* request) {
     gtk_box_pack_start(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), grid, FALSE, FALSE, 8);
 
     auto* state = new Dialog{WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)), user, password};
-    // The engine may give up on the challenge first (the load was stopped): the dialog goes with it.
-    state->cancelled = g_signal_connect_swapped(request, "cancelled", G_CALLBACK(+[](GtkDialog* dialog) {
-                                                    gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
-                                                }), dialog);
+    state->cancelled = g_signal_connect(request, "cancelled", G_CALLBACK(on_request_cancelled), dialog);
+    // Tied to the dialog: freed, and the engine's handler let go, however the dialog ends, also
+    // when its window is destroyed under it.
+    g_object_set_data_full(G_OBJECT(dialog), kDialogState, state, Dialog::release);
     g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), state);
+    gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT, FALSE);
+    for (GtkWidget* entry : {user, password}) g_signal_connect(entry, "changed", G_CALLBACK(on_field_changed), dialog);
     gtk_widget_show_all(dialog);
     gtk_widget_grab_focus(user);
 }

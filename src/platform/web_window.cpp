@@ -7,6 +7,7 @@
 
 #include "app/window/page_modules.h"
 #include "app/window/window_title.h"
+#include "platform/main_loop.h"
 #include "platform/sign_in_handler.h"
 #include "platform/swipe_devices.h"
 #include "platform/user_scripts.h"
@@ -52,6 +53,68 @@ WebKitSettings* settings_for(const WindowPlan& plan) {
     return settings;
 }
 
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+
+// One page call waiting for its answer; a call dropped unanswered still settles the page's promise.
+// It holds the engine's objects, so it answers and goes on the main thread only.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    ~PendingReply() {
+        if (!answered_) answer(R"({"error":"The call was dropped"})");
+        webkit_script_message_reply_unref(reply_);
+        g_object_unref(context_);
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    static std::shared_ptr<PendingReply> make(WebKitScriptMessageReply* reply, JSCContext* context) {
+        return std::shared_ptr<PendingReply>(new PendingReply(reply, context), [](PendingReply* pending) {
+            if (on_main_thread()) delete pending;
+            else post_to_main([pending] { delete pending; });
+        });
+    }
+
+    void answer(const std::string& text) {
+        if (answered_) return;
+        answered_ = true;
+        JSCValue* value = jsc_value_new_string(context_, text.c_str());
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    bool answered_ = false;
+};
+
+using BridgeCall = std::function<void(const std::string&, std::function<void(const std::string&)>)>;
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+    const auto& call = *static_cast<BridgeCall*>(data);
+    auto pending = PendingReply::make(reply, jsc_value_get_context(message));
+    if (!jsc_value_is_string(message) || !call) return TRUE;  // settles as dropped
+    g_autofree char* text = jsc_value_to_string(message);
+    call(text, [pending](const std::string& answer) {
+        if (on_main_thread()) pending->answer(answer);
+        else post_to_main([pending, answer] { pending->answer(answer); });
+    });
+    return TRUE;
+}
+
+void listen_to_bridge(WebKitUserContentManager* content, const BridgeCall& call) {
+    // Only the app's own script world can reach the native side.
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
+    const std::string received = std::string("script-message-with-reply-received::") + kBridgeHandler;
+    // Tied to the content manager, not to this window: every page that speaks on it is heard
+    // for as long as it exists, whichever window made it. The message names its window.
+    g_signal_connect_data(content, received.c_str(), G_CALLBACK(on_bridge_message), new BridgeCall(call),
+                          [](gpointer data, GClosure*) { delete static_cast<BridgeCall*>(data); }, G_CONNECT_DEFAULT);
+}
+
 }  // namespace
 
 WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related,
@@ -59,11 +122,7 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     : label_(plan.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation),
       bridge_token_(random_token()) {
     WebKitUserContentManager* content = user_content_with(plan.scripts);
-    content_ = content;
-    // Only the app's own script world can reach the native side.
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
-    const std::string received = std::string("script-message-with-reply-received::") + kBridgeHandler;
-    g_signal_connect(content, received.c_str(), G_CALLBACK(on_bridge_message), this);
+    listen_to_bridge(content, events_.bridge_call);
     WebKitSettings* settings = settings_for(plan);
     // A popup shares its opener's process and session, so window.open() gets a live object;
     // its page also speaks on the opener's message channel, hence the bridge tokens.
@@ -77,6 +136,12 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
                                                        nullptr));
     g_object_unref(settings);
     g_object_unref(content);
+    // A popup's page may speak on its opener's channel: that one stays open while the popup lives,
+    // whenever the opener goes.
+    if (related) {
+        WebKitUserContentManager* opener = webkit_web_view_get_user_content_manager(related);
+        opener_content_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(opener));
+    }
 
     window_ = GTK_WINDOW(gtk_application_window_new(application));
     gtk_window_set_title(window_, plan.title.c_str());
@@ -175,9 +240,9 @@ WebWindow::~WebWindow() {
     if (!destroying_) {
         g_signal_handlers_disconnect_by_data(window_, this);
         g_signal_handlers_disconnect_by_data(web_view_, this);
-        g_signal_handlers_disconnect_by_data(content_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
     }
+    if (opener_content_) g_object_unref(opener_content_);
 }
 
 void WebWindow::show() { gtk_widget_show_all(GTK_WIDGET(window_)); }
@@ -326,7 +391,6 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     // GTK is taking the window down; nothing may reach this object afterwards.
     g_signal_handlers_disconnect_by_data(window->window_, window);
     g_signal_handlers_disconnect_by_data(window->web_view_, window);
-    g_signal_handlers_disconnect_by_data(window->content_, window);
     window->destroying_ = true;
     if (window->events_.closing) window->events_.closing(window->label_);  // may delete `window`
 }
@@ -435,47 +499,6 @@ void WebWindow::on_page_title(WebKitWebView* view, GParamSpec*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     const char* title = webkit_web_view_get_title(view);
     window->set_title(followed_title(title ? title : "", window->title_standing_in_));
-}
-
-namespace {
-
-// One page call waiting for its answer; a call dropped unanswered still settles the page's promise.
-class PendingReply {
-public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-    ~PendingReply() {
-        if (!answered_) answer(R"({"error":"The call was dropped"})");
-        webkit_script_message_reply_unref(reply_);
-        g_object_unref(context_);
-    }
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-
-    void answer(const std::string& text) {
-        if (answered_) return;
-        answered_ = true;
-        JSCValue* value = jsc_value_new_string(context_, text.c_str());
-        webkit_script_message_reply_return_value(reply_, value);
-        g_object_unref(value);
-    }
-
-private:
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
-    bool answered_ = false;
-};
-
-}  // namespace
-
-gboolean WebWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                      gpointer self) {
-    auto* window = static_cast<WebWindow*>(self);
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-    if (!jsc_value_is_string(message) || !window->events_.bridge_call) return TRUE;  // settles as dropped
-    g_autofree char* text = jsc_value_to_string(message);
-    window->events_.bridge_call(text, [pending](const std::string& answer) { pending->answer(answer); });
-    return TRUE;
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

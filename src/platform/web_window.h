@@ -98,8 +98,6 @@ private:
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer self);
 
-    static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                      gpointer self);
 
     void build_title_bar(const WindowPlan& plan);
     void toggle_menu_bar_on_lone_alt();
@@ -107,7 +105,7 @@ private:
     std::string label_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
-    WebKitUserContentManager* content_ = nullptr;  // owned by the web view
+    WebKitUserContentManager* opener_content_ = nullptr;  // a popup's hold on its opener's channel
     std::string committed_uri_;  // whose page may call the bridge
     std::string title_standing_in_;  // shown while a followed page has no title
     GtkCssProvider* background_css_ = nullptr;

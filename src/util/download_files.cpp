@@ -89,9 +89,13 @@ std::string sanitize_download_filename(std::string_view name) {
     return "download";
 }
 
-fs::path check_file_or_append(const fs::path& path) {
+bool is_nameable_path(const fs::path& path) { return path.native().find('\0') == std::string::npos; }
+
+fs::path check_file_or_append(const fs::path& path, const std::function<bool(const fs::path&)>& reserved) {
+    // The system would look at the name cut at the NUL, which may exist whatever follows it.
+    if (!is_nameable_path(path)) return path;
     fs::path candidate = path;
-    while (taken(candidate)) {
+    while (taken(candidate) || (reserved && reserved(candidate))) {
         const std::string name = candidate.filename().native();
         const std::size_t dot = name.rfind('.');
         const bool has_extension = dot != std::string::npos && dot != 0 && name != "..";

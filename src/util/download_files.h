@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,13 @@ Result<std::filesystem::path> get_download_dir(const std::string& download_dir);
 // non-blank piece between slashes or backslashes, trimmed; "download" when nothing usable is left.
 std::string sanitize_download_filename(std::string_view name);
 
-// The first of path, stem-1.ext, stem-2.ext, ... that names no existing entry. The caller still
-// creates the file with create-new semantics: another writer may take the name meanwhile.
-std::filesystem::path check_file_or_append(const std::filesystem::path& path);
+// The first of path, stem-1.ext, stem-2.ext, ... that names no existing entry and is not
+// `reserved`. The caller still creates the file with create-new semantics: another writer may
+// take the name meanwhile. A path with a NUL, which no file can have, comes back unchanged.
+std::filesystem::path check_file_or_append(const std::filesystem::path& path,
+                                           const std::function<bool(const std::filesystem::path&)>& reserved = {});
+
+// True for a path the file system can name as written: no NUL inside.
+bool is_nameable_path(const std::filesystem::path& path);
 
 }  // namespace kelo

@@ -22,6 +22,23 @@ PAGES = os.path.join(os.path.dirname(__file__), "pages")
 SCREEN = os.environ.get("KELO_E2E_SCREEN", "1280x800x24")
 PAGES_PORT = 8741  # the test configurations name it
 
+# The test's session bus: like the desktop's, but it starts no service installed on the machine or
+# for the user, so a test meets only the services it started itself.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
 
 def app_binary(variant):
     path = os.path.join(BUILD_DIR, "tests", "e2e", "kelo-e2e-" + variant)
@@ -144,8 +161,11 @@ class Desktop:
             "XDG_RUNTIME_DIR": self._runtime_dir(),
             "NO_AT_BRIDGE": "1",
         })
-        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
-                             env=self.env, capture_output=True, text=True, check=True).stdout.split()
+        bus_config = os.path.join(self.home, "bus.conf")
+        with open(bus_config, "w") as f:
+            f.write(BUS_CONFIG % self.env["XDG_RUNTIME_DIR"])
+        bus = subprocess.run(["dbus-daemon", "--config-file=" + bus_config, "--fork", "--print-address=1",
+                              "--print-pid=1"], env=self.env, capture_output=True, text=True, check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
         self.stack.callback(_kill, int(bus[1]))
         if window_manager:

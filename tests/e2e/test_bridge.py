@@ -95,6 +95,72 @@ class Commands(Bridge):
         self.assertTrue(os.path.exists(self.desktop.data_file(IDENTIFIER, "window-state.json")))
 
 
+# Settles within the test's patience, or says that it did not.
+SETTLES = """
+const [body, ...rest] = arguments;
+const call = new Function("...args", body);
+return Promise.race([
+    Promise.resolve().then(() => call(...rest)).then(v => ({ok: v}), e => ({rejected: e, kind: typeof e})),
+    new Promise(resolve => setTimeout(() => resolve("no answer"), 5000))]);
+"""
+
+
+class AwkwardCalls(Bridge):
+    def test_every_call_settles_with_a_text_of_its_command(self):
+        cases = [
+            # Deeper than the engine can write out.
+            ("let v = []; for (let i = 0; i < 100000; i++) v = [v];"
+             "return window.__KELO__.invoke('set_zoom', {percent: v});",
+             {"rejected": "invalid args `percent` for command `set_zoom`: the value cannot be sent as JSON",
+              "kind": "string"}),
+            ("const v = {}; v.self = v; return window.__KELO__.invoke('set_dock_badge_label', {label: v});",
+             {"rejected": "invalid args `label` for command `set_dock_badge_label`: the value cannot be sent as JSON",
+              "kind": "string"}),
+            # Lone surrogates, which script strings may hold, in a value and in a key.
+            ("return window.__KELO__.invoke('set_dock_badge_label', {label: 'a\\ud800'});", {"ok": None}),
+            ("return window.__KELO__.invoke('set_zoom', {percent: 100, ['\\udc00']: 1});", {"ok": None}),
+        ]
+        for body, answer in cases:
+            with self.subTest(body):
+                self.assertEqual(self.driver.execute(SETTLES, body), answer)
+        # A message written by the page itself, nested far deeper than a command reads.
+        raw = self.driver.execute("""
+            const depth = arguments[0];
+            return new Promise(resolve => {
+                document.addEventListener("kelo:reply", (event) => resolve(JSON.parse(event.detail)));
+                document.dispatchEvent(new CustomEvent("kelo:invoke", {detail: '{"id":"raw","command":"set_zoom",' +
+                    '"args":{"percent":' + "[".repeat(depth) + "]".repeat(depth) + '}}'}));
+                setTimeout(() => resolve("no answer"), 5000);
+            });
+        """, 100000)
+        self.assertEqual(raw, {"id": "raw", "error": "invalid args `percent` for command `set_zoom`: "
+                                                     "invalid type: sequence, expected a number"})
+
+
+class PopupAfterItsOpener(Bridge):
+    variant = "closes"  # the main window closes for good; blank popups only
+
+    def test_a_popup_keeps_its_bridge_when_the_window_that_opened_it_is_gone(self):
+        self.driver.execute("window.open('about:blank').location = arguments[0]", BASE + "second.html")
+        popup = wait_for(lambda: [h for h in self.driver.handles() if h != self.driver.main_handle],
+                         what="the popup")[0]
+        self.driver.call("POST", "/window", {"handle": popup})
+        wait_for(lambda: self.driver.url() == BASE + "second.html", what="the site in the popup")
+        self.assertEqual(self.driver.execute(SETTLES, "return window.__KELO__.invoke('set_zoom', {percent: 110});"),
+                         {"ok": None})
+
+        self.driver.call("POST", "/window", {"handle": self.driver.main_handle})
+        self.driver.call("DELETE", "/window")
+        wait_for(lambda: self.driver.handles() == [popup], what="the opener to close")
+        self.driver.call("POST", "/window", {"handle": popup})
+        for step in ("after the opener closed", "after a reload"):
+            with self.subTest(step):
+                self.assertEqual(
+                    self.driver.execute(SETTLES, "return window.__KELO__.invoke('set_zoom', {percent: 120});"),
+                    {"ok": None})
+            self.driver.navigate(BASE + "index.html")
+
+
 class Origins(Bridge):
     def test_another_origin_is_refused(self):
         self.driver.navigate("http://localhost:%d/index.html" % PORT)

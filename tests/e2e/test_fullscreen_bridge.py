@@ -137,14 +137,23 @@ class FullscreenBridge(DrivenAppCase):
         self.assertEqual(self.js("return [document.fullscreenElement, document.body.className, "
                                  "getComputedStyle(document.body).backgroundColor]"), [None, "", "rgb(255, 255, 255)"])
 
-    def test_escape_leaves_fullscreen(self):
+    def test_escape_leaves_fullscreen_and_the_page_never_hears_it(self):
         place, player_rect = self.js(PLACE), self.rect("player")
         self.request("document.getElementById('player')")
         self.js("changes.length = 0")
+        # A slide deck's own key handlers, in the capture phase and at the document.
+        self.js("window.keysHeard = [];"
+                "for (const [target, capture] of [[window, true], [document, false]])"
+                "  for (const type of ['keydown', 'keyup'])"
+                "    target.addEventListener(type, (e) => keysHeard.push(type + ' ' + e.key), capture);")
         subprocess.run(["xdotool", "windowactivate", "--sync", self.window, "key", "Escape"], env=self.desktop.env, check=True)
         wait_for(lambda: self.js("return document.fullscreenElement") is None, timeout=2, what="Escape to end fullscreen")
         self.wait_normal_window()
         self.assertPageLeft(place, player_rect)
+        self.assertEqual(self.js("return keysHeard"), [])
+        # Without fullscreen, Escape is the page's.
+        subprocess.run(["xdotool", "key", "Escape"], env=self.desktop.env, check=True)
+        wait_for(lambda: self.js("return keysHeard.length") == 4, timeout=2, what="the page's own Escape")
 
     def test_leaving_through_the_window_manager_ends_page_fullscreen_within_a_second(self):
         place, player_rect = self.js(PLACE), self.rect("player")

@@ -1,12 +1,16 @@
 """Pages' notifications shown by a notification server on the desktop's session bus, and
 clicks on them routed back to the window and page that raised them."""
 
+import os
+import subprocess
 import unittest
+import urllib.parse
 
-from harness import PAGES_PORT as PORT, DesktopCase, WebDriver, wait_for
+from harness import PAGES, PAGES_PORT as PORT, DesktopCase, WebDriver, gi_python, wait_for
 from notification_server import NotificationServer
 
 PAGE = "http://127.0.0.1:%d/notifications.html" % PORT
+ICON = "http://127.0.0.1:%d/icon.svg" % PORT
 
 CALL = """
 const [command, args] = arguments;
@@ -24,6 +28,7 @@ class NotificationCase(DesktopCase):
 
     def setUp(self):
         super().setUp()
+        self.prepare_bus()
         self.server = None
         if self.capabilities is not None:
             # Before the app, which asks the server once, at start.
@@ -33,13 +38,15 @@ class NotificationCase(DesktopCase):
         self.addCleanup(self.driver.close)
         self.driver.navigate(PAGE)
 
+    def prepare_bus(self):
+        pass
+
     def call(self, command, args):
         return self.driver.execute(CALL, command, args)
 
-    def send(self, id, title="New mail", body="From Ann"):
+    def send(self, id, title="New mail", body="From Ann", icon=ICON):
         return self.call("send_notification",
-                         {"params": {"id": id, "title": title, "body": body, "icon": "http://127.0.0.1/icon.png",
-                                     "silent": False}})
+                         {"params": {"id": id, "title": title, "body": body, "icon": icon, "silent": False}})
 
     def open_site_window(self):
         """A second window of the site, made current; the main one's handle is kept."""
@@ -95,8 +102,13 @@ class Plain(NotificationCase):
     def test_shown_without_clicks_and_not_withdrawn(self):
         self.assertEqual(self.send("kelo-1-a"), PLAIN)
         notify = self.server.wait_for_calls("Notify", 1)[0]
-        self.assertEqual((notify["summary"], notify["body"]), ("New mail", "From Ann"))
-        self.assertEqual((notify["app_icon"], notify["actions"]), ("http://127.0.0.1/icon.png", []))
+        self.assertEqual((notify["summary"], notify["body"], notify["actions"]), ("New mail", "From Ann", []))
+        # The page's icon, fetched into the app's cache: the server shows files, not web addresses.
+        icon = urllib.parse.urlparse(notify["app_icon"])
+        self.assertEqual(icon.scheme, "file")
+        self.assertTrue(icon.path.startswith(os.path.join(self.desktop.env["XDG_CACHE_HOME"], "org.kelo.e2e", "")))
+        with open(urllib.parse.unquote(icon.path), "rb") as cached, open(os.path.join(PAGES, "icon.svg"), "rb") as page:
+            self.assertEqual(cached.read(), page.read())
         self.assertEqual(self.call("close_notification", {"id": "kelo-1-a"}), {"ok": None})
         self.assertEqual(self.send("kelo-1-b"), PLAIN)
         # The server takes calls in order: a withdrawal would have come before this.
@@ -104,10 +116,61 @@ class Plain(NotificationCase):
         self.assertEqual(self.server.calls("CloseNotification"), [])
 
 
+class Markup(NotificationCase):
+    capabilities = ("actions", "body", "body-markup")
+
+    def test_page_text_reaches_the_server_as_text(self):
+        body = '<a href="https://evil.example/">open</a> <img src="x"> & 1 < 2'
+        self.assertEqual(self.send("kelo-1-a", title="<b>Ann</b> & Bob", body=body), SHOWN)
+        notify = self.server.wait_for_calls("Notify", 1)[0]
+        self.assertEqual(notify["body"],
+                         '&lt;a href="https://evil.example/"&gt;open&lt;/a&gt; &lt;img src="x"&gt; &amp; 1 &lt; 2')
+        self.assertEqual(notify["summary"], "<b>Ann</b> & Bob")  # never read as markup
+
+
+class LateServer(NotificationCase):
+    capabilities = None  # none when the app starts
+
+    def start_server(self, capabilities):
+        server = NotificationServer(self.desktop.env, capabilities)
+        self.addCleanup(server.stop)
+        return server
+
+    def test_a_server_that_comes_later_or_restarts_is_followed(self):
+        self.assertTrue(self.send("kelo-1-a").get("rejected", "").startswith("Failed to show notification: "))
+        server = self.start_server(("actions", "body"))
+        wait_for(lambda: self.send("kelo-1-b") == SHOWN, what="clicks through the late server")
+        number = server.wait_for_calls("Notify", 1)[-1]["number"]
+        server.click(number)
+        self.assertEqual(wait_for(lambda: self.driver.execute("return window.clicks"), what="the click"), ["kelo-1-b"])
+
+        server.stop()
+        server = self.start_server(("body",))
+        wait_for(lambda: self.send("kelo-1-c") == PLAIN, what="the plain route of the new server")
+        self.assertEqual(server.wait_for_calls("Notify", 1)[-1]["actions"], [])
+
+
 class NoServer(NotificationCase):
     capabilities = None
 
+    def prepare_bus(self):
+        # A notification server that a bus with the desktop's configuration would start on demand.
+        services = os.path.join(self.desktop.env["XDG_DATA_HOME"], "dbus-1", "services")
+        os.makedirs(services)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "notification_server.py")
+        with open(os.path.join(services, "org.freedesktop.Notifications.service"), "w") as f:
+            f.write("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=%s %s actions body\n"
+                    % (gi_python(), script))
+        self.bus("ReloadConfig")
+
+    def bus(self, method):
+        return subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                               "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus." + method],
+                              env=self.desktop.env, capture_output=True, text=True, check=True).stdout.strip()
+
     def test_the_page_hears_why_nothing_was_shown(self):
+        # The test's bus starts nothing installed on the machine or for the user.
+        self.assertEqual(self.bus("ListActivatableNames"), "(['org.freedesktop.DBus'],)")
         answer = self.send("kelo-1-a")
         self.assertTrue(answer.get("rejected", "").startswith("Failed to show notification: "), answer)
 

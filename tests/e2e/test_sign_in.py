@@ -94,6 +94,26 @@ class SignIn(DesktopCase):
         tries = [base64.b64decode(given.split()[1]).decode() for _, given in server.requests if given]
         self.assertEqual(tries, ["alice:wrong", ACCOUNT])
 
+    def test_sign_in_waits_for_a_user_name_or_a_password(self):
+        server = serve(AUTH_PORT, realm="Staff")
+        self.start("auth", server)
+        dialog = self.dialog()
+        # The engine sends nothing for two empty fields: the dialog stays and asks for them.
+        self.desktop.x("xdotool", "key", "Return")
+        time.sleep(1)
+        self.assertIn(dialog, self.desktop.visible_windows(self.app.process.pid))
+        self.assertTrue(all(given is None for _, given in server.requests))
+        self.type_account("alice", "s3cret")
+        wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", timeout=15, what="the page behind the sign-in")
+
+    def test_the_app_quits_cleanly_with_the_dialog_open(self):
+        server = serve(AUTH_PORT, realm="Staff")
+        self.start("auth", server)
+        self.dialog()
+        self.assertEqual(self.app.quit(), 0)
+        for trouble in ("CRITICAL", "WARNING", "free()", "Segmentation"):
+            self.assertNotIn(trouble, self.app.output())
+
     def test_cancel_leaves_the_refusal(self):
         server = serve(AUTH_PORT, realm="Staff")
         self.start("auth", server)

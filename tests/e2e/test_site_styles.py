@@ -13,6 +13,7 @@ TOP_COLOUR = BASE + "top_colour.html"  # red logo under the left sample point, t
 THEME_COLOUR = BASE + "theme_colour.html"  # transparent, theme-color rgb(0, 150, 80) after one for other media
 DARK_THEME = BASE + "dark_theme.html"  # <html class="dark">
 SCROLLBARS = BASE + "scrollbars.html"  # a tall page styling its root and inner scrollbars 12px wide
+BODY_SCROLLER = BASE + "body_scroller.html"  # the body is the scroll area; every scrollbar 14px wide
 
 DARK_QUERY = "return matchMedia('(prefers-color-scheme: dark)').matches"
 
@@ -104,21 +105,35 @@ class Theme(SiteStyles):
         wait_for(lambda: not self.js(DARK_QUERY), timeout=3, what="the light theme again")
 
 
+# What a modal dialog does to the page behind it: the engine makes the page's scrollbars anew.
+TOGGLE_OVERFLOW = "document.body.style.overflow = 'hidden'; document.body.offsetWidth; document.body.style.overflow = ''"
+
+
 class Scrollbar(SiteStyles):
     def test_the_root_scrollbar_is_hidden_and_inner_ones_stay(self):
         self.open(SCROLLBARS)
         style = self.js("const s = document.getElementById('kelo-content-style');"
                         "return s && [s.tagName, s.parentNode === document.head, s.textContent]")
         self.assertEqual(style[:2], ["STYLE", True])
-        self.assertTrue(style[2].startswith("html::-webkit-scrollbar, body::-webkit-scrollbar { display: none !important; }"))
+        self.assertTrue(style[2].startswith("html { scrollbar-width: none !important; } "
+                                            "html::-webkit-scrollbar { display: none !important; }"))
         widths = ("const inner = document.getElementById('inner');"
                   "return [innerWidth - document.documentElement.clientWidth, inner.offsetWidth - inner.clientWidth]")
         root, inner = self.js(widths)
         self.assertEqual(root, 0, "the page scrolls without a root scrollbar")
         self.assertGreater(inner, 0, "inner scroll areas keep theirs")
+        self.js(TOGGLE_OVERFLOW)
+        self.assertEqual(self.js(widths)[0], 0, "nor after a modal dialog came and went")
         # The rule is what hides it: without it the page gets its scrollbar back.
-        self.js("document.getElementById('kelo-content-style').remove()")
+        self.js("document.getElementById('kelo-content-style').remove();" + TOGGLE_OVERFLOW)
         wait_for(lambda: self.js(widths)[0] > 0, timeout=3, what="the root scrollbar once the rule is gone")
+
+    def test_a_body_that_is_the_scroll_area_keeps_its_scrollbar(self):
+        self.open(BODY_SCROLLER)
+        width = "return document.body.offsetWidth - document.body.clientWidth"
+        self.assertEqual(self.js(width), 14, "the page's only scrollbar")
+        self.js(TOGGLE_OVERFLOW)
+        self.assertEqual(self.js(width), 14, "also after a modal dialog came and went")
 
 
 if __name__ == "__main__":

@@ -182,6 +182,26 @@ class Shortcut(TrayCase):
     def press(self):
         subprocess.run(["xdotool", "key", "ctrl+shift+k"], env=self.desktop.env, check=True)
 
+    def test_holding_the_shortcut_toggles_once(self):
+        wait_for(self.shown, what="the window")
+        time.sleep(1)  # presses within 300 ms of setup are ignored
+        seen = [True]
+        subprocess.run(["xdotool", "keydown", "ctrl+shift+k"], env=self.desktop.env, check=True)
+        try:
+            # Held well past the keyboard's repeat delay: the X server repeats the press meanwhile.
+            end = time.monotonic() + 2.5
+            while time.monotonic() < end:
+                shown = bool(self.shown())
+                if shown != seen[-1]:
+                    seen.append(shown)
+                time.sleep(0.05)
+        finally:
+            subprocess.run(["xdotool", "keyup", "ctrl+shift+k"], env=self.desktop.env, check=True)
+        time.sleep(0.5)
+        if bool(self.shown()) != seen[-1]:
+            seen.append(bool(self.shown()))
+        self.assertEqual(seen, [True, False], "one press hides the windows once, and they stay hidden")
+
     def test_the_shortcut_toggles_the_windows(self):
         wait_for(self.shown, what="the window")
         time.sleep(1)  # presses within 300 ms of setup, or of the last one, are ignored

@@ -2,6 +2,7 @@
 // the counter, the debounce, following the page, and the find keys. The engine's highlight path: tests/e2e.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
+const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
 const { installClock, settle } = require("./fake_clock");
 
@@ -38,7 +39,7 @@ function openPage(options = {}) {
   if (prepare) prepare(window);
   if (injector) runModules(dom, "style_injector");
   runModules(dom, "find_panel");
-  return { window, document: window.document, clock, scrolled, find: window.keloFind };
+  return { dom, window, document: window.document, clock, scrolled, find: window.keloFind };
 }
 
 const marks = (document) => [...document.querySelectorAll("mark[data-kelo-find]")];
@@ -378,4 +379,35 @@ test("the key listener acts after the page, stands back when it prevented the ke
   assert.deepEqual(calls, ["next"]);
   window.keloFind = 42;
   assert.equal(key(window, document.body, { key: "f", ctrlKey: true }).defaultPrevented, true);
+});
+
+test("a site's own global Highlight or CSS, a class or a var, does not take the engine's place", async () => {
+  // The engine's highlight API as the module meets it at document start.
+  const engine = { registry: null, constructed: 0 };
+  const prepare = (window) => {
+    engine.registry = new window.Map();
+    window.CSS = { highlights: engine.registry };
+    window.Highlight = class {
+      constructor(...ranges) {
+        engine.constructed++;
+        this.size = ranges.length;
+      }
+    };
+  };
+  // The site's script, after the module, as the page's own scripts run.
+  const sites = {
+    "a class": "class Highlight { constructor() { throw new TypeError('the site\\'s own'); } }",
+    "a var": "var Highlight = 1; var CSS = { highlights: null };",
+  };
+  for (const [kind, script] of Object.entries(sites)) {
+    const page = openPage({ body: "<p>apple and apple</p>", prepare });
+    new vm.Script(script).runInContext(page.dom.getInternalVMContext());
+    const state = page.find.search("apple");
+    assert.equal(state.matchCount, 2, kind);
+    assert.equal(engine.registry.get("kelo-find-match").size, 2, kind);
+    assert.equal(engine.registry.get("kelo-find-active").size, 1, kind);
+    assert.equal(page.document.querySelectorAll("mark").length, 0, kind);
+    page.find.close();
+    assert.equal(engine.registry.size, 0, kind);
+  }
 });

@@ -300,7 +300,7 @@ test("a refused exit restores the page, fires nothing and rejects; the monitor s
   assert.deepEqual(native.calls, ["enter", "leave"]);
 });
 
-test("Escape while fullscreen leaves it without being prevented; other keys, or Escape otherwise, do nothing", async () => {
+test("the Escape that leaves fullscreen is not the page's; other keys, or Escape otherwise, reach it", async () => {
   const cases = [
     // [key, fullscreen when pressed, left fullscreen]
     ["Escape", true, true],
@@ -310,14 +310,32 @@ test("Escape while fullscreen leaves it without being prevented; other keys, or 
   for (const [key, fullscreen, leaves] of cases) {
     const { window, document, native, $ } = openPage();
     if (fullscreen) await $("player").requestFullscreen();
-    // A page handler that stops the key at the target must not keep it from the module.
-    $("player").addEventListener("keydown", (event) => event.stopPropagation());
-    const event = new window.KeyboardEvent("keydown", { key, bubbles: true, cancelable: true });
-    assert.equal($("player").dispatchEvent(event), true, key);
+    // The page's own handlers, everywhere a slide deck would put them.
+    const heard = [];
+    for (const [name, target, capture] of [["window capture", window, true], ["document", document, false],
+                                           ["target", $("player"), false]]) {
+      for (const type of ["keydown", "keyup"]) target.addEventListener(type, () => heard.push(`${type} ${name}`), capture);
+    }
+    const press = (type) => $("player").dispatchEvent(new window.KeyboardEvent(type, { key, bubbles: true, cancelable: true }));
+    assert.equal(press("keydown"), !leaves, `${key} ${fullscreen}: default prevented only when it left fullscreen`);
     await settle();
+    press("keyup");
     assert.equal(document.fullscreenElement === null, leaves || !fullscreen, `${key} ${fullscreen}`);
     assert.deepEqual(native.calls, [...(fullscreen ? ["enter"] : []), ...(leaves ? ["leave"] : [])], key);
+    assert.deepEqual(heard, leaves ? [] : ["keydown window capture", "keydown target", "keydown document",
+                                           "keyup window capture", "keyup target", "keyup document"], `${key} ${fullscreen}`);
   }
+  // The next Escape, with nothing fullscreen, is the page's again.
+  const { window, $ } = openPage();
+  await $("player").requestFullscreen();
+  let pageEscapes = 0;
+  window.addEventListener("keydown", () => pageEscapes++, true);
+  for (let i = 0; i < 2; i++) {
+    $("player").dispatchEvent(new window.KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+    $("player").dispatchEvent(new window.KeyboardEvent("keyup", { key: "Escape", bubbles: true, cancelable: true }));
+    await settle();
+  }
+  assert.equal(pageEscapes, 1);
 });
 
 test("the monitor ends page fullscreen once the window is no longer fullscreen, and then stops", async () => {

@@ -69,7 +69,9 @@ test("every site gets the hidden root scrollbar; tweaks go only to their own hos
   for (const [host, expected] of cases) {
     const window = await openPage({ host });
     const css = text(window, "kelo-content-style");
-    assert.match(css, /^html::-webkit-scrollbar, body::-webkit-scrollbar \{ display: none !important; \}(\n|$)/, host);
+    // The root's scrollbar only: a body that is the page's scroll area keeps its own.
+    assert.match(css, /^html \{ scrollbar-width: none !important; \} html::-webkit-scrollbar \{ display: none !important; \}(\n|$)/, host);
+    assert.doesNotMatch(css, /body::-webkit-scrollbar/, host);
     const applied = Object.keys(MARKERS).filter((name) => css.includes(MARKERS[name]));
     assert.deepEqual(applied, expected, host);
     assert.equal(window.document.querySelectorAll("#kelo-content-style").length, 1, host);

@@ -4,9 +4,11 @@
 
 #include "util/state_files.h"
 #include "app/config/config_parser.h"
+#include "app/invoke/bridge_message.h"
 #include "app/invoke/command_bridge.h"
 #include "app/window/session_files.h"
 #include "config_test_documents.h"
+#include "http_test_server.h"
 #include "memory_shell.h"
 #include "temp_home.h"
 
@@ -94,6 +96,75 @@ TEST(Dispatch, DownloadArgumentErrorsArriveLaterFromTheTask) {
     EXPECT_EQ(b.call("download_file", json::object(), "viewer"), "reject: Command download_file not allowed by ACL");
 }
 
+// Runs the main thread's work, as the app's loop would, until `done` holds.
+template <class Done>
+void run_main_until(test::MemoryShell& shell, Done done) {
+    for (int i = 0; i < 4000 && !done(); ++i) {
+        shell.advance();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    shell.advance();
+}
+
+json download_args(const std::string& url, const std::string& filename = "f.bin") {
+    return {{"params", {{"url", url}, {"filename", filename}}}};
+}
+
+TEST(DownloadQueue, AFewTransfersAtOnceTheRestWaitTheirTurnAndNoMore) {
+    Bridge b;
+    b.state.config.download_dir = (b.home.root() / "dl").string();
+    test::HoldingServer server;
+    constexpr std::size_t calls = CommandBridge::kDownloadWorkers + CommandBridge::kDownloadsWaiting + 1;
+    std::vector<std::string> answers(calls);
+    for (std::size_t i = 0; i < calls; ++i)
+        b.bridge.handle("kelo", "https://example.com/inbox",
+                        json{{"command", "download_file"}, {"args", download_args(server.url("/" + std::to_string(i)))}}.dump(),
+                        [&answers, i](Result<json> result) {
+                            answers[i] = result.ok() ? result.value().dump() : "reject: " + result.error().message;
+                        });
+    // One call too many is refused at once, by name; the others are all under way or waiting.
+    run_main_until(b.shell, [&] { return !answers.back().empty() && server.open() == CommandBridge::kDownloadWorkers; });
+    EXPECT_EQ(answers.back(), "reject: Failed to start download: too many downloads are waiting (64)");
+    EXPECT_EQ(server.open(), CommandBridge::kDownloadWorkers);
+
+    server.release();
+    run_main_until(b.shell, [&] { return std::none_of(answers.begin(), answers.end(), [](auto& a) { return a.empty(); }); });
+    EXPECT_EQ(server.most_open(), CommandBridge::kDownloadWorkers);
+    EXPECT_EQ(server.accepted(), calls - 1);
+    for (std::size_t i = 0; i + 1 < calls; ++i) EXPECT_TRUE(answers[i].starts_with("reject: ")) << i << answers[i];
+}
+
+// Counts the copies of a reply that are let go on another thread than the one that made it.
+class ThreadWitness {
+public:
+    explicit ThreadWitness(std::shared_ptr<std::atomic<int>> elsewhere)
+        : home_(std::this_thread::get_id()), elsewhere_(std::move(elsewhere)) {}
+    ThreadWitness(const ThreadWitness& other) : home_(other.home_), elsewhere_(other.elsewhere_) {}
+    ~ThreadWitness() {
+        if (std::this_thread::get_id() != home_) ++*elsewhere_;
+    }
+
+private:
+    std::thread::id home_;
+    std::shared_ptr<std::atomic<int>> elsewhere_;
+};
+
+TEST(DownloadQueue, RepliesAreAnsweredAndLetGoOnTheMainThreadOnly) {
+    auto elsewhere = std::make_shared<std::atomic<int>>(0);
+    int answers = 0;
+    {
+        Bridge b;
+        b.state.config.download_dir = (b.home.root() / "dl").string();
+        for (const json& args : {download_args("http://127.0.0.1:1/x"), json::object()}) {
+            b.bridge.handle("kelo", "https://example.com/inbox", json{{"command", "download_file"}, {"args", args}}.dump(),
+                            [witness = ThreadWitness(elsewhere), &answers](Result<json>) { ++answers; });
+        }
+        run_main_until(b.shell, [&] { return answers == 2; });
+    }  // the workers are done once the bridge is gone
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(*elsewhere, 0);
+}
+
 TEST(Permissions, ConfiguredOrigins) {
     const struct {
         std::string windows;
@@ -168,6 +239,46 @@ TEST(Dispatch, MalformedMessagesAreRejected) {
     }
     // Arguments that are not an object read as absent keys.
     EXPECT_EQ(b.call("set_zoom", json::array({1})), "reject: command set_zoom missing required key percent");
+}
+
+TEST(BridgeMessage, LoneSurrogatesReadAsReplacementCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(["a\ud800"])", R"(["a\ufffd"])"},
+        {R"(["\uDC00b"])", R"(["\ufffdb"])"},
+        {R"(["\ud83d\ude00"])", R"(["\ud83d\ude00"])"},              // a pair stays
+        {R"(["\ud83d\u0041"])", R"(["\ufffd\u0041"])"},              // a high one before another escape
+        {R"(["\ude00\ud83d"])", R"(["\ufffd\ufffd"])"},              // the wrong way round
+        {R"(["\\ud800"])", R"(["\\ud800"])"},                        // an escaped backslash, then text
+        {R"({"\ud800":"\"\ud800"})", R"({"\ufffd":"\"\ufffd"})"},  // keys too, after an escaped quote
+        {R"([1, "\ud800)", R"([1, "\ufffd)"},                          // cut short: still no worse
+    };
+    for (const auto& [text, repaired] : cases) EXPECT_EQ(repair_surrogate_escapes(text), repaired) << text;
+}
+
+TEST(BridgeMessage, DeepValuesAreCutAndKeepTheirKind) {
+    const int depth = 200'000;
+    std::string map;
+    for (int i = 0; i < depth; ++i) map += R"({"a":)";
+    map += "0" + std::string(depth, '}');
+    const json message = read_bridge_message(R"({"command":"set_zoom","args":{"percent":)" + std::string(depth, '[') +
+                                             std::string(depth, ']') + R"(,"map":)" + map + "}}");
+    ASSERT_TRUE(message.is_object());
+    EXPECT_TRUE(message["args"]["map"].is_object());
+    int levels = 0;
+    for (const json* value = &message["args"]["percent"]; value->is_array() && !value->empty(); value = &(*value)[0])
+        ++levels;
+    EXPECT_EQ(levels, kBridgeMessageDepth - 2);
+    Bridge b;
+    std::string answer;
+    b.bridge.handle("kelo", "https://example.com/", message.dump(), [&](Result<json> result) {
+        answer = result.ok() ? result.value().dump() : result.error().message;
+    });
+    EXPECT_EQ(answer, "invalid args `percent` for command `set_zoom`: invalid type: sequence, expected a number");
+    b.bridge.handle("kelo", "https://example.com/", R"({"command":"set_dock_badge_label","args":{"label":"a\ud800"}})",
+                    [&](Result<json> result) { answer = result.ok() ? result.value().dump() : result.error().message; });
+    EXPECT_EQ(answer, "null");
+    b.shell.advance();
+    EXPECT_EQ(b.shell.badges.back(), "a\uFFFD");
 }
 
 TEST(DockBadge, CountAndLabelRules) {
@@ -340,13 +451,24 @@ TEST(BridgeOperations, WindowObjectAndOpener) {
         EXPECT_EQ(b.call(operation, json::object(), "kelo-3"), "null") << operation;
         EXPECT_EQ(b.shell.log.back(), std::string(logged) + " kelo-3");
     }
-    for (const char* address : {"https://example.org/", "mailto:a@example.org", "tel:+123", "http://x.example/"})
+    // The handler gets the address as parsed and written out again, never the page's text.
+    const std::pair<const char*, const char*> opened[] = {
+        {"https://example.org/", "https://example.org/"},
+        {"mailto:a@example.org", "mailto:a@example.org"},
+        {"tel:+123", "tel:+123"},
+        {"HTTP://EXAMPLE.COM/", "http://example.com/"},
+        {"https:\\\\example.com\\a b", "https://example.com/a%20b"},
+        {" http://x.example/\n", "http://x.example/"},
+    };
+    for (const auto& [address, launched] : opened) {
         EXPECT_EQ(b.call("shell:open", {{"url", address}}), "null") << address;
+        EXPECT_EQ(b.shell.opened.back(), launched);
+    }
     for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/bin/sh", ""})
         EXPECT_EQ(b.call("shell:open", {{"url", address}}),
                   "reject: Only http, https, mailto and tel addresses can be opened")
             << address;
-    EXPECT_EQ(b.shell.opened.size(), 4u);
+    EXPECT_EQ(b.shell.opened.size(), std::size(opened));
 }
 
 }  // namespace

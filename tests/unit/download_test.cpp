@@ -243,7 +243,8 @@ protected:
                     std::optional<std::string> user_agent = std::nullopt) {
         const DownloadFileParams params{.url = url, .filename = filename, .language = "en",
                                         .user_agent = std::move(user_agent), .page_url = std::move(page_url)};
-        const Status outcome = download_file(window, last, dir.string(), params);
+        const std::string folder = dir.string();
+        const Status outcome = download_file(window, {folder, last, reserved}, params, limits);
         return outcome.ok() ? "ok" : outcome.error().message;
     }
     std::vector<std::string> files() const {
@@ -256,6 +257,8 @@ protected:
 
     PageWindow window;
     LastDownload last;
+    ReservedDownloadNames reserved;
+    TransferLimits limits;
     fs::path dir = home_.root() / "dl";
 };
 
@@ -391,6 +394,47 @@ TEST_F(DownloadEngine, AFullDiskLeavesNoFileAndSaysSo) {
     EXPECT_TRUE(files().empty());
 }
 
+TEST_F(DownloadEngine, ANameWithANulIsRefusedBeforeAnyFileIsTouched) {
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::ok("#!/bin/sh"); });
+    const std::string cut("evil\0.sh", 8);
+    ASSERT_EQ(run(server.url("/f"), cut), "Invalid output path");
+    EXPECT_TRUE(files().empty());
+    EXPECT_TRUE(server.requests().empty());
+    // The system would see "evil": the name search must not walk through variants it can never name.
+    touch(dir / "evil");
+    EXPECT_EQ(check_file_or_append(dir / cut), dir / cut);
+}
+
+TEST_F(DownloadEngine, ABodyThatBreaksBeforeItsFirstByteIsABodyFailure) {
+    // The head promises a body; the connection ends before any of it.
+    HttpTestServer server([](const HttpTestServer::Request& request) -> HttpTestServer::Response {
+        if (request.path == "/hop") return {"HTTP/1.1 302 Found\r\nLocation: /file\r\nContent-Length: 100", "x", true};
+        return {"HTTP/1.1 200 OK\r\nContent-Length: 100", "x", true};
+    });
+    for (const char* path : {"/file", "/hop"}) {
+        window.scripts.clear();
+        const std::string error = run(server.url(path), "f.bin");
+        EXPECT_TRUE(error.starts_with("Failed to get chunk: ")) << path << ": " << error;
+        EXPECT_EQ(window.toasts(), "Start downloading~|") << path;  // the page reports network failures itself
+        EXPECT_TRUE(files().empty()) << path;
+    }
+    // The redirect was followed without waiting for its body.
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].path, "/file");
+}
+
+TEST_F(DownloadEngine, ATransferThatStopsSendingFailsAndLeavesNoFile) {
+    // The file is made as the head arrives; then nothing more comes.
+    HttpTestServer server([](const HttpTestServer::Request&) -> HttpTestServer::Response {
+        return {"HTTP/1.1 200 OK\r\nContent-Length: 100", "x", true, true};
+    });
+    limits.stall = std::chrono::seconds(1);  // the app's is minutes
+    const std::string error = run(server.url("/slow"), "slow.bin");
+    EXPECT_TRUE(error.starts_with("Failed to get chunk: Timeout was reached")) << error;
+    EXPECT_TRUE(files().empty());
+}
+
 TEST_F(DownloadEngine, ConcurrentDownloadsOfOneNameTakeDifferentFiles) {
     HttpTestServer server([](const HttpTestServer::Request& request) { return HttpTestServer::ok(request.path); });
     std::vector<std::thread> downloads;
@@ -399,7 +443,8 @@ TEST_F(DownloadEngine, ConcurrentDownloadsOfOneNameTakeDifferentFiles) {
     for (int i = 0; i < 4; ++i)
         downloads.emplace_back([&, i] {
             const DownloadFileParams params{.url = server.url("/" + std::to_string(i)), .filename = "same.txt"};
-            const Status outcome = download_file(windows[i], last, dir.string(), params);
+            const std::string folder = dir.string();
+            const Status outcome = download_file(windows[i], {folder, last, reserved}, params);
             outcomes[i] = outcome.ok() ? "ok" : outcome.error().message;
         });
     for (auto& thread : downloads) thread.join();
@@ -410,12 +455,45 @@ TEST_F(DownloadEngine, ConcurrentDownloadsOfOneNameTakeDifferentFiles) {
     EXPECT_EQ(bodies.size(), 4u);
 }
 
+TEST_F(DownloadHome, NamesOfDownloadsStillUnderWayAreTaken) {
+    test::MemoryShell shell;
+    EXPECT_TRUE(shell.create_window({.label = "kelo"}).ok());
+    LastDownload last;
+    ReservedDownloadNames reserved;
+    const fs::path dir = home_.root() / "dl";
+    const std::string folder = dir.string();
+    WebViewDownloads downloads(shell, {folder, last, reserved});
+
+    // The web view creates its files only later: nothing is on disk yet.
+    EXPECT_EQ(downloads.on_start("kelo", "https://site.test/a", "same.txt"), dir / "same.txt");
+    EXPECT_EQ(downloads.on_start("kelo", "https://site.test/b", "same.txt"), dir / "same-1.txt");
+    EXPECT_EQ(downloads.on_start("kelo", "https://site.test/a", "same.txt"), dir / "same-2.txt");
+    // The app's own downloads keep off them too.
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::ok("mine"); });
+    PageWindow page;
+    EXPECT_TRUE(download_file(page, {folder, last, reserved}, {.url = server.url("/s"), .filename = "same.txt"}).ok());
+    EXPECT_TRUE(fs::exists(dir / "same-3.txt"));
+
+    // Each finish frees its own name, also when one address is under way twice.
+    downloads.on_finish("kelo", "https://site.test/a", dir / "same-2.txt", true);
+    EXPECT_EQ(last.get(), dir / "same-2.txt");
+    downloads.on_finish("kelo", "https://site.test/a", std::nullopt, true);
+    EXPECT_EQ(last.get(), dir / "same.txt");
+    EXPECT_FALSE(reserved.contains(dir / "same.txt"));
+    EXPECT_TRUE(reserved.contains(dir / "same-1.txt"));
+    downloads.on_finish("kelo", "https://site.test/b", std::nullopt, false);
+    EXPECT_FALSE(reserved.contains(dir / "same-1.txt"));
+    EXPECT_EQ(downloads.on_start("kelo", "https://site.test/c", "same.txt"), dir / "same.txt");
+}
+
 TEST_F(DownloadHome, EngineDownloadsAreNamedLikeOursAndReported) {
     test::MemoryShell shell;
     for (const char* label : {"kelo", "kelo-1"}) EXPECT_TRUE(shell.create_window({.label = label}).ok());
     LastDownload last;
+    ReservedDownloadNames reserved;
     const fs::path dir = home_.root() / "dl";
-    WebViewDownloads downloads(shell, last, dir.string());
+    const std::string folder = dir.string();
+    WebViewDownloads downloads(shell, {folder, last, reserved});
     touch(dir / "report.pdf");
 
     EXPECT_EQ(downloads.on_start("kelo-1", "https://site.test/files/Q3%20report.pdf", std::nullopt), dir / "Q3%20report.pdf");
@@ -436,7 +514,8 @@ TEST_F(DownloadHome, EngineDownloadsAreNamedLikeOursAndReported) {
     EXPECT_EQ(shell.scripts.back(), "keloToast(\"Download successful, saved to download directory~\")");
 
     // A folder that cannot be made refuses the download and says so in the page.
-    WebViewDownloads blocked(shell, last, (touch(home_.root() / "plain") / "sub").string());
+    const std::string unmakeable = (touch(home_.root() / "plain") / "sub").string();
+    WebViewDownloads blocked(shell, {unmakeable, last, reserved});
     const std::size_t shown = shell.scripts.size();
     EXPECT_EQ(blocked.on_start("kelo", "https://site.test/f.txt", "f.txt"), std::nullopt);
     ASSERT_EQ(shell.scripts.size(), shown + 1);

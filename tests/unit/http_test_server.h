@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -14,6 +17,22 @@
 #include <vector>
 
 namespace kelo::test {
+
+// A listening socket on 127.0.0.1:`port` (a free port for 0), and the port it got.
+inline int listen_on_loopback(int port, int backlog, int& listener) {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    ::listen(listener, backlog);
+    return ntohs(address.sin_port);
+}
 
 // A real HTTP/1.1 server on 127.0.0.1, one connection at a time, closed after each answer.
 class HttpTestServer {
@@ -25,26 +44,22 @@ public:
     struct Response {
         std::string head;  // status line and header lines, without the blank line
         std::string body;
-        bool cut = false;  // drop the connection part-way through the body
+        bool cut = false;   // drop the connection part-way through the body
+        bool hold = false;  // then keep the connection open, silent, until the server stops
     };
     using Handler = std::function<Response(const Request&)>;
 
-    explicit HttpTestServer(Handler handler) : handler_(std::move(handler)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, 16);
+    // On `port`, or on a free one.
+    explicit HttpTestServer(Handler handler, int port = 0) : handler_(std::move(handler)) {
+        port_ = listen_on_loopback(port, 16, listener_);
         thread_ = std::thread([this] { serve(); });
     }
     ~HttpTestServer() {
-        stopping_ = true;
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stopped_.notify_all();
         ::shutdown(listener_, SHUT_RDWR);
         ::close(listener_);
         thread_.join();
@@ -104,6 +119,10 @@ private:
                 if (wrote <= 0) break;
                 sent += static_cast<std::size_t>(wrote);
             }
+            if (response.hold) {
+                std::unique_lock lock(mutex_);
+                stopped_.wait(lock, [this] { return stopping_.load(); });
+            }
             ::close(client);
         }
     }
@@ -113,7 +132,71 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
+    std::condition_variable stopped_;
     std::vector<Request> requests_;
+    std::thread thread_;
+};
+
+// A server on 127.0.0.1 that takes every connection and answers none until released; from
+// then on it closes each connection unanswered. It counts how many were open at once.
+class HoldingServer {
+public:
+    HoldingServer() {
+        port_ = listen_on_loopback(0, 128, listener_);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~HoldingServer() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+        release();
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::size_t open() const {
+        const std::lock_guard lock(mutex_);
+        return held_.size();
+    }
+    std::size_t most_open() const {
+        const std::lock_guard lock(mutex_);
+        return most_;
+    }
+    std::size_t accepted() const {
+        const std::lock_guard lock(mutex_);
+        return accepted_;
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        for (const int client : held_) ::close(client);
+        held_.clear();
+    }
+
+private:
+    void serve() {
+        while (!stopping_) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            const std::lock_guard lock(mutex_);
+            ++accepted_;
+            if (released_) {
+                ::close(client);
+                continue;
+            }
+            held_.push_back(client);
+            most_ = std::max(most_, held_.size());
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::vector<int> held_;
+    std::size_t most_ = 0;
+    std::size_t accepted_ = 0;
+    bool released_ = false;
     std::thread thread_;
 };
 

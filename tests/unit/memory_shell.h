@@ -146,23 +146,30 @@ public:
     void save_window_state(WindowStateFlags flags) override { saved_flags = flags; }
     void exit(int status) override { exit_status = status; }
 
-    // A notification server: it answers later, like the real one, and `notification_clicks`
-    // says whether it reports clicks.
-    bool notification_clicks = true;
+    // A notification server: it answers later, like the real one; `notification_server` is what
+    // it can do (nothing: there is none), and `notification_server_changed` tells the app of another.
+    std::optional<NotificationServer> notification_server = NotificationServer{.clicks = true};
     std::optional<std::string> notification_failure;
     NotificationEvents notification_events;
+    std::function<void(std::optional<NotificationServer>)> notification_server_changed;
     std::map<std::uint32_t, DesktopNotification> notifications;  // on screen, by number
     std::vector<std::uint32_t> withdrawn;
     std::uint32_t last_notification = 0;
-    void connect_notifications(NotificationEvents events, std::function<void(bool)> ready) override {
+    void connect_notifications(NotificationEvents events,
+                               std::function<void(std::optional<NotificationServer>)> changed) override {
         notification_events = std::move(events);
-        post([this, ready] { ready(notification_clicks); });
+        notification_server_changed = std::move(changed);
+        post([this] { notification_server_changed(notification_server); });
     }
+    // While set, the server's answers wait until the test lets them go.
+    bool hold_notification_answers = false;
+    std::vector<std::function<void()>> held_notification_answers;
     void show_notification(const DesktopNotification& notification,
                            std::function<void(Result<std::uint32_t>)> shown) override {
         if (notification_failure) return post([this, shown] { shown(Error{*notification_failure}); });
         const std::uint32_t number = ++last_notification;
         notifications[number] = notification;
+        if (hold_notification_answers) return held_notification_answers.push_back([shown, number] { shown(number); });
         post([shown, number] { shown(number); });
     }
     void withdraw_notification(std::uint32_t number) override {
@@ -199,11 +206,11 @@ public:
     void show_tray_count(const std::optional<std::string>& count) override { tray_counts.push_back(count); }
     std::optional<std::string> shortcut_facility_failure;
     std::optional<std::string> shortcut_bind_failure;
-    std::function<void(const Shortcut&)> shortcut_pressed;
+    ShortcutEvents shortcut_events;
     std::vector<Shortcut> bound_shortcuts;
-    Status start_global_shortcuts(std::function<void(const Shortcut&)> pressed) override {
+    Status start_global_shortcuts(ShortcutEvents events) override {
         if (shortcut_facility_failure) return Error{*shortcut_facility_failure};
-        shortcut_pressed = std::move(pressed);
+        shortcut_events = std::move(events);
         return {};
     }
     Status bind_global_shortcut(const Shortcut& shortcut) override {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/config/config_parser.h"
 #include "app/invoke/command_bridge.h"
 #include "app/notification/notification_id.h"
 #include "app/notification/recent_notifications.h"
 #include "config_test_documents.h"
+#include "http_test_server.h"
 #include "memory_shell.h"
+#include "temp_home.h"
 
 namespace kelo {
 namespace {
@@ -89,21 +93,25 @@ TEST(RecentNotifications, KeepsTheNewest64AndSurvivesAClockSteppingBack) {
 
 // The bridge, its notifications and a notification server, as a page sees them.
 struct Desk {
+    test::TempHome home;
     test::MemoryShell shell;
     AppState state;
     PermissionList permissions;
     CommandBridge bridge{shell, state, permissions};
 
-    explicit Desk(bool clicks = true) {
+    // `answered`: the server has said what it can do before the first page calls.
+    explicit Desk(std::optional<NotificationServer> server = NotificationServer{.clicks = true}, bool answered = true) {
         state.config = parse_kelo_config(test::minimal_config()).value();
+        state.manifest.identifier = "org.example.test";
         permissions.add(Grant{.capability = parse_capability(capability_document()).value()});
         EXPECT_TRUE(grant_configured_origins(permissions, state.config).ok());
         for (const char* label : {"kelo", "kelo-3"}) EXPECT_TRUE(shell.create_window({.label = label}).ok());
-        shell.notification_clicks = clicks;
+        shell.notification_server = server;
         bridge.notifications().install();
-        shell.advance();
+        if (answered) shell.advance();
     }
 
+    // The answer once it has come; the app's main thread runs meanwhile.
     std::string call(const std::string& command, const json& args, const std::string& label = "kelo") {
         std::string answer = "(no answer)";
         bridge.handle(label, "https://example.com/inbox", json{{"command", command}, {"args", args}}.dump(),
@@ -111,13 +119,18 @@ struct Desk {
                           answer = result.ok() ? result.value().dump() : "reject: " + result.error().message;
                       });
         shell.advance();
+        for (int i = 0; i < 2000 && answer == "(no answer)"; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            shell.advance();
+        }
         return answer;
     }
-    std::string send(const std::string& id, const std::string& title = "Mail", const std::string& label = "kelo") {
+    std::string send(const std::string& id, const std::string& title = "Mail", const std::string& label = "kelo",
+                     const std::string& body = "From Ann", const std::string& icon = "") {
         return call("send_notification",
-                    {{"params", {{"id", id}, {"title", title}, {"body", "From Ann"}, {"icon", "https://example.com/i.png"}}}},
-                    label);
+                    {{"params", {{"id", id}, {"title", title}, {"body", body}, {"icon", icon}}}}, label);
     }
+    const DesktopNotification& last_shown() const { return shell.notifications.rbegin()->second; }
     std::string close(const std::string& id, const std::string& label = "kelo") {
         return call("close_notification", {{"id", id}}, label);
     }
@@ -163,7 +176,7 @@ TEST(NotificationCommands, ClickableRouteSuppressesDuplicatesAcrossWindows) {
     const DesktopNotification& shown = d.shell.notifications.begin()->second;
     EXPECT_EQ(shown.title, "Mail");
     EXPECT_EQ(shown.body, "From Ann");
-    EXPECT_EQ(shown.icon, "");
+    EXPECT_TRUE(shown.icon.empty());
     EXPECT_TRUE(shown.clickable);
 
     EXPECT_EQ(d.send("kelo-1-b", "Mail", "kelo-3"), kSuppressed);
@@ -239,12 +252,11 @@ TEST(NotificationCommands, AClickWhoseWindowIsGoneOnlyWithdrawsIt) {
 }
 
 TEST(NotificationCommands, PlainRouteWhenTheServerReportsNoClicks) {
-    Desk d(false);
+    Desk d(NotificationServer{});
     EXPECT_EQ(d.send("a"), kPlain);
     EXPECT_EQ(d.send("b", "Mail", "kelo-3"), kPlain);  // no suppression on this route
     ASSERT_EQ(d.shell.notifications.size(), 2u);
     const DesktopNotification& shown = d.shell.notifications.begin()->second;
-    EXPECT_EQ(shown.icon, "https://example.com/i.png");
     EXPECT_FALSE(shown.clickable);
     EXPECT_EQ(d.close("a"), "null");
     d.shell.notification_events.clicked(1);
@@ -253,6 +265,110 @@ TEST(NotificationCommands, PlainRouteWhenTheServerReportsNoClicks) {
 
     d.shell.notification_failure = "no notification server";
     EXPECT_EQ(d.send("c"), "reject: Failed to show notification: no notification server");
+}
+
+TEST(NotificationCommands, PageIconsAreFetchedIntoTheCacheForThePlainRoute) {
+    test::HttpTestServer server([](const test::HttpTestServer::Request& request) -> test::HttpTestServer::Response {
+        if (request.path == "/big.png") return test::HttpTestServer::ok(std::string(NotificationIcons::kMaxBytes + 1, 'x'));
+        if (request.path == "/gone.png") return {"HTTP/1.1 404 Not Found\r\nContent-Length: 0", ""};
+        if (request.path == "/moved.png") return test::HttpTestServer::redirect(302, "/i.png");
+        return test::HttpTestServer::ok("\x89PNG icon");
+    });
+    Desk d(NotificationServer{});
+    d.shell.cookies = {{.name = "sid", .value = "7", .domain = "127.0.0.1", .path = "/"}};
+
+    EXPECT_EQ(d.send("a", "Mail", "kelo", "b", server.url("/i.png")), kPlain);
+    const std::filesystem::path icon = d.last_shown().icon;
+    EXPECT_EQ(icon.parent_path(), d.home.root() / "cache/org.example.test/notification-icons");
+    std::ifstream file(icon, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "\x89PNG icon");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].headers.at("cookie"), "sid=7");
+    EXPECT_EQ(server.requests()[0].headers.at("user-agent"), "l");
+
+    // The same icon again comes from the cache; a redirect is followed to the same bytes.
+    EXPECT_EQ(d.send("b", "Mail", "kelo", "b", server.url("/i.png")), kPlain);
+    EXPECT_EQ(d.last_shown().icon, icon);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(d.send("c", "Mail", "kelo", "b", server.url("/moved.png")), kPlain);
+    EXPECT_FALSE(d.last_shown().icon.empty());
+
+    // Shown without an icon: too large, missing, unreachable, or not a web address at all.
+    testing::internal::CaptureStderr();
+    for (const std::string& address : {server.url("/big.png"), server.url("/gone.png"),
+                                       std::string("http://127.0.0.1:1/i.png"), std::string("/etc/hosts"),
+                                       std::string("file:///etc/hosts"), std::string("dialog-warning")}) {
+        EXPECT_EQ(d.send("d", "Mail", "kelo", "b", address), kPlain) << address;
+        EXPECT_TRUE(d.last_shown().icon.empty()) << address;
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Notification icon larger than 1 MiB"), std::string::npos);
+
+    // The clickable route shows no page icon, as before.
+    Desk clickable;
+    EXPECT_EQ(clickable.send("e", "Mail", "kelo", "b", server.url("/i.png")), kShown);
+    EXPECT_TRUE(clickable.last_shown().icon.empty());
+}
+
+TEST(NotificationCommands, PageTextIsNeverMarkup) {
+    const std::string body = R"(<a href="https://evil.example/">open</a> <b>x</b> & 1 < 2)";
+    const std::string escaped = R"(&lt;a href="https://evil.example/"&gt;open&lt;/a&gt; &lt;b&gt;x&lt;/b&gt; &amp; 1 &lt; 2)";
+    const struct {
+        NotificationServer server;
+        std::string body;  // as the server gets it
+    } cases[] = {
+        {{.clicks = true, .body_markup = true}, escaped},
+        {{.clicks = false, .body_markup = true}, escaped},
+        {{.clicks = true, .body_markup = false}, body},
+        {{.clicks = false, .body_markup = false}, body},
+    };
+    for (const auto& c : cases) {
+        Desk d(c.server);
+        d.send("a", "<b>Ann</b> & Bob", "kelo", body);
+        ASSERT_EQ(d.shell.notifications.size(), 1u);
+        EXPECT_EQ(d.last_shown().body, c.body) << c.server.clicks << c.server.body_markup;
+        EXPECT_EQ(d.last_shown().title, "<b>Ann</b> & Bob");  // the title is plain text to every server
+    }
+}
+
+TEST(NotificationServerFollowing, RaisedBeforeTheServerAnswersWaitsAndKeepsItsClick) {
+    Desk d(NotificationServer{.clicks = true}, /*answered=*/false);
+    EXPECT_EQ(d.send("early"), kShown);  // the answer came once the server had said it reports clicks
+    ASSERT_EQ(d.shell.notifications.size(), 1u);
+    EXPECT_TRUE(d.last_shown().clickable);
+    d.shell.notification_events.clicked(1);
+    EXPECT_EQ(d.shell.scripts, (std::vector<std::string>{R"(window.__keloNotificationClick?.("early"))"}));
+}
+
+TEST(NotificationServerFollowing, EachNewServerIsAskedWhatItCanDo) {
+    Desk d(std::nullopt);
+    d.shell.notification_failure = "no server";
+    EXPECT_EQ(d.send("a"), "reject: Failed to show notification: no server");
+
+    // A server that starts late reports clicks: they are routed.
+    d.shell.notification_failure.reset();
+    d.shell.notification_server_changed(NotificationServer{.clicks = true});
+    EXPECT_EQ(d.send("b"), kShown);
+    EXPECT_EQ(d.send("c", "Mail", "kelo-3"), kSuppressed);
+    const std::uint32_t first = d.shell.last_notification;
+
+    // It is replaced by one without clicks, then by one with them again.
+    d.shell.notification_server_changed(NotificationServer{});
+    EXPECT_EQ(d.send("d", "Other"), kPlain);
+    d.shell.notification_server_changed(NotificationServer{.clicks = true});
+    // The old server's numbers mean nothing to the new one.
+    d.shell.notification_events.clicked(first);
+    EXPECT_TRUE(d.shell.scripts.empty());
+    EXPECT_EQ(d.send("e", "New"), kShown);
+    d.shell.notification_events.clicked(d.shell.last_notification);
+    EXPECT_EQ(d.shell.scripts, (std::vector<std::string>{R"(window.__keloNotificationClick?.("e"))"}));
+
+    // A number handed out by a server that went away before it answered routes nothing.
+    d.shell.hold_notification_answers = true;
+    EXPECT_EQ(d.send("late"), kShown);
+    d.shell.notification_server_changed(NotificationServer{.clicks = true});
+    for (const auto& answer : d.shell.held_notification_answers) answer();
+    d.shell.notification_events.clicked(d.shell.last_notification);
+    EXPECT_EQ(d.shell.scripts.size(), 1u);
 }
 
 }  // namespace

@@ -258,10 +258,15 @@ struct ShortcutDesk {
         printed = testing::internal::GetCapturedStderr();
     }
     bool visible() { return shell.is_visible("kelo").value_or(false); }
-    // The desktop reports the bound shortcut `after` the previous report.
+    // The desktop reports the bound shortcut's keys going down `after` the previous report,
+    // and coming up.
     void press(std::chrono::milliseconds after) {
         now += after;
-        shell.shortcut_pressed(shell.bound_shortcuts.at(0));
+        shell.shortcut_events.pressed(shell.bound_shortcuts.at(0));
+    }
+    void release(std::chrono::milliseconds after) {
+        now += after;
+        shell.shortcut_events.released(shell.bound_shortcuts.at(0));
     }
 };
 
@@ -285,31 +290,46 @@ TEST(ActivationShortcut, SetUpBindsTheParsedShortcutOrPrintsWhy) {
     for (const auto& c : failures) {
         ShortcutDesk desk(c.text, c.prepare);
         EXPECT_EQ(desk.printed, c.printed);
-        EXPECT_EQ(static_cast<bool>(desk.shell.shortcut_pressed), c.facility_started) << c.printed;
+        EXPECT_EQ(static_cast<bool>(desk.shell.shortcut_events.pressed), c.facility_started) << c.printed;
         EXPECT_TRUE(desk.shell.bound_shortcuts.empty());
     }
 }
 
-TEST(ActivationShortcut, DebouncedFromSetupAndBetweenEvents) {
+TEST(ActivationShortcut, DebouncedFromSetupAndBetweenPresses) {
     ShortcutDesk desk;
     desk.press(299ms);  // too soon after setup
+    desk.release(0ms);
     EXPECT_TRUE(desk.visible());
     EXPECT_FALSE(desk.visibility.startup_reveal_done());
     desk.press(1ms);  // 300 ms after setup
+    desk.release(50ms);
     EXPECT_FALSE(desk.visible());
     EXPECT_TRUE(desk.visibility.startup_reveal_done());
-    desk.press(100ms);  // a second press within 300 ms
+    desk.press(50ms);  // a second press within 300 ms
+    desk.release(50ms);
     EXPECT_FALSE(desk.visible());
-    desk.press(250ms);  // measured from the last accepted event, not the ignored one
+    desk.press(150ms);  // measured from the last accepted press, not the ignored one
     EXPECT_TRUE(desk.visible());
-    desk.press(300ms);  // held longer than the debounce: the release counts too
+}
+
+TEST(ActivationShortcut, OnePressTogglesOnceHoweverLongItIsHeld) {
+    ShortcutDesk desk;
+    desk.press(1s);
     EXPECT_FALSE(desk.visible());
+    // The keyboard repeats the press while the keys stay down: 2.5 s of it.
+    for (int i = 0; i < 60; ++i) desk.press(40ms);
+    EXPECT_FALSE(desk.visible());
+    desk.release(10ms);
+    desk.press(1s);
+    EXPECT_TRUE(desk.visible());
+    desk.release(3s);  // held longer than the debounce: the release toggles nothing
+    EXPECT_TRUE(desk.visible());
 }
 
 TEST(ActivationShortcut, AnotherShortcutDoesNotToggle) {
     ShortcutDesk desk;
     desk.now += 1s;
-    desk.shell.shortcut_pressed({.control = true, .key = "K"});
+    desk.shell.shortcut_events.pressed({.control = true, .key = "K"});
     EXPECT_TRUE(desk.visible());
     EXPECT_FALSE(desk.visibility.startup_reveal_done());
 }
@@ -318,7 +338,7 @@ TEST(ActivationShortcut, TheAppBindsTheFirstWindowsShortcut) {
     App a(R"(,"activation_shortcut":"Alt+F2")");
     EXPECT_EQ(a.shell.bound_shortcuts, (std::vector<Shortcut>{{.alt = true, .key = "F2"}}));
     App none;
-    EXPECT_FALSE(none.shell.shortcut_pressed);
+    EXPECT_FALSE(none.shell.shortcut_events.pressed);
     App invalid(R"(,"activation_shortcut":"Alt+Nope")");
     EXPECT_TRUE(invalid.setup_error.ok());  // only printed
     EXPECT_NE(invalid.printed.find("[Kelo] Invalid activation shortcut 'Alt+Nope': unknown key 'Nope'\n"),

@@ -16,10 +16,23 @@ namespace kelo {
 // One notification for the desktop's notification server.
 struct DesktopNotification {
     std::string title;
-    std::string body;
-    std::string icon;  // an address or icon name; empty for none
+    std::string body;  // as the server reads it: markup escaped where it reads markup
+    std::filesystem::path icon;  // an image file; empty for none
     // Offers the click (reported back) and makes no sound.
     bool clickable = false;
+};
+
+// What the desktop's notification server can do.
+struct NotificationServer {
+    bool clicks = false;       // it reports a click on a notification
+    bool body_markup = false;  // it reads the body as markup
+};
+
+// What the global-shortcut facility reports of a bound shortcut: its key going down (again
+// and again while it is held, as keyboards repeat) and coming up.
+struct ShortcutEvents {
+    std::function<void(const Shortcut&)> pressed;
+    std::function<void(const Shortcut&)> released;
 };
 
 // What the desktop's notification server reports, by its number for a notification.
@@ -46,15 +59,17 @@ public:
     // `parent` is the window it belongs to; empty for none.
     virtual void show_about(const std::string& name, const std::string& parent) = 0;
 
-    // The notification server: `ready` gets whether it reports clicks; events come later.
-    virtual void connect_notifications(NotificationEvents events, std::function<void(bool)> ready) = 0;
+    // The notification server: `changed` hears what it can do as soon as that is known, and
+    // again whenever another server takes over; nothing when there is none. Events come later.
+    virtual void connect_notifications(NotificationEvents events,
+                                       std::function<void(std::optional<NotificationServer>)> changed) = 0;
     // `shown` gets the server's number for the notification, or why it was not shown.
     virtual void show_notification(const DesktopNotification& notification,
                                    std::function<void(Result<std::uint32_t>)> shown) = 0;
     virtual void withdraw_notification(std::uint32_t number) = 0;
 
-    // The global-shortcut facility; `pressed` gets each bound shortcut the desktop reports.
-    virtual Status start_global_shortcuts(std::function<void(const Shortcut&)> pressed) = 0;
+    // The global-shortcut facility; `events` get what the desktop reports of each bound shortcut.
+    virtual Status start_global_shortcuts(ShortcutEvents events) = 0;
     virtual Status bind_global_shortcut(const Shortcut& shortcut) = 0;
 
     // The application menu with its accelerators, for every window.

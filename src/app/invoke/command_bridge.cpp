@@ -1,9 +1,10 @@
 #include "app/invoke/command_bridge.h"
 
 #include <algorithm>
-#include <thread>
+#include <memory>
 
 #include "app/invoke/arguments.h"
+#include "app/invoke/bridge_message.h"
 #include "app/invoke/desktop_download_window.h"
 #include "app/invoke/web_view_navigation.h"
 #include "app/window/quit.h"
@@ -36,25 +37,32 @@ constexpr std::pair<std::string_view, WindowOperation> kWindowOperations[] = {
     {"webview:print", [](const Desktop& desktop, const std::string& label) { desktop.web_views.print(label); }},
 };
 
-bool opens_outside(const std::string& address) {
+// The address as it was understood, or nothing when another application must not get it.
+std::optional<std::string> outside_address(const std::string& address) {
     const auto url = Url::try_parse(address);
-    if (!url) return false;
+    if (!url) return std::nullopt;
     const std::string& scheme = url->scheme();
-    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+    if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel") return std::nullopt;
+    return url->href();
 }
 
 }  // namespace
 
-CommandBridge::CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions)
-    : desktop_(desktop), state_(state), permissions_(permissions) {}
+CommandBridge::CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions,
+                             TransferLimits download_limits)
+    : desktop_(desktop), state_(state), permissions_(permissions), download_limits_(download_limits) {}
 
 void CommandBridge::receive(std::string_view message, std::function<void(const std::string&)> answer) {
-    const json call = json::parse(message, nullptr, false);
-    const auto token = call.is_object() ? call.find("window") : call.end();
+    const json envelope = read_bridge_message(message);
+    const auto token = envelope.is_object() ? envelope.find("window") : envelope.end();
     std::optional<BridgeCaller> caller;
-    if (token != call.end() && token->is_string()) caller = desktop_.windows.bridge_caller(token->get<std::string>());
+    if (token != envelope.end() && token->is_string())
+        caller = desktop_.windows.bridge_caller(token->get<std::string>());
     const std::string label = caller ? caller->label : "";
     const std::string page = caller ? caller->page_url : "";
+    static const json kNoCall;
+    const auto found = envelope.is_object() ? envelope.find("call") : envelope.end();
+    const json& call = found != envelope.end() ? *found : kNoCall;
     handle_call(label, page, call, [answer = std::move(answer)](Result<json> result) {
         answer((result.ok() ? json{{"value", result.value()}} : json{{"error", result.error().message}}).dump());
     });
@@ -62,7 +70,7 @@ void CommandBridge::receive(std::string_view message, std::function<void(const s
 
 void CommandBridge::handle(const std::string& label, const std::string& page_url, std::string_view message,
                            Reply reply) {
-    handle_call(label, page_url, json::parse(message, nullptr, false), std::move(reply));
+    handle_call(label, page_url, read_bridge_message(message), std::move(reply));
 }
 
 void CommandBridge::handle_call(const std::string& label, const std::string& page_url, const json& call,
@@ -172,10 +180,11 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
     } else if (command == "shell:open") {
         const auto url = args.text("url");
         if (const auto* error = failed(url)) return reply(*error);
-        const std::string& address = url.value();
-        // Anything else could start a local program or open a local file.
-        if (!opens_outside(address)) return reply(Error{"Only http, https, mailto and tel addresses can be opened"});
-        if (auto opened = desktop_.services.open_external(address); !opened.ok()) return reply(opened.error());
+        // Anything else could start a local program or open a local file. The handler gets the
+        // address as checked, never the text as written.
+        const auto address = outside_address(url.value());
+        if (!address) return reply(Error{"Only http, https, mailto and tel addresses can be opened"});
+        if (auto opened = desktop_.services.open_external(*address); !opened.ok()) return reply(opened.error());
         reply(json(nullptr));
     } else if (command == "window:set_fullscreen") {
         const auto value = args.flag("value");
@@ -197,14 +206,22 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
 }
 
 void CommandBridge::start_download(const std::string& label, const json& object, Reply reply) {
+    struct Call {
+        std::string label;
+        json object;
+        Reply reply;
+    };
+    auto call = std::make_shared<Call>(Call{label, object, std::move(reply)});
+    // The reply travels back to the main thread with the answer, so no part of the page's call
+    // is let go on a worker.
+    const auto answer = [this](Call& call, Result<json> result) {
+        desktop_.loop.post([reply = std::move(call.reply), result = std::move(result)] { reply(result); });
+    };
     // A task of its own: even its argument errors answer later, and the transfer never holds up the main thread.
-    std::thread([this, label, object, reply = std::move(reply)] {
-        const auto answer = [this, &reply](Result<json> result) {
-            desktop_.loop.post([reply, result = std::move(result)] { reply(result); });
-        };
-        const auto params = Arguments("download_file", object)
+    const auto job = [this, call, answer] {
+        const auto params = Arguments("download_file", call->object)
                                 .record("params", {"url", "filename"}, {"language", "user_agent", "page_url"});
-        if (const auto* error = failed(params)) return answer(*error);
+        if (const auto* error = failed(params)) return answer(*call, *error);
         const json& record = params.value();
         const auto optional = [&record](const char* member) -> std::optional<std::string> {
             const auto found = record.find(member);
@@ -215,11 +232,13 @@ void CommandBridge::start_download(const std::string& label, const json& object,
                                          .language = optional("language"),
                                          .user_agent = optional("user_agent"),
                                          .page_url = optional("page_url")};
-        DesktopDownloadWindow window(desktop_, label);
-        if (auto done = download_file(window, state_.last_download, state_.config.download_dir, request); !done.ok())
-            return answer(done.error());
-        answer(json(nullptr));
-    }).detach();
+        DesktopDownloadWindow window(desktop_, call->label);
+        const DownloadFiles files{state_.config.download_dir, state_.last_download, state_.download_names};
+        const Status done = download_file(window, files, request, download_limits_);
+        answer(*call, done.ok() ? Result<json>(json(nullptr)) : Result<json>(done.error()));
+    };
+    if (auto queued = downloads_.submit(job); !queued.ok())
+        answer(*call, Error{"Failed to start download: " + queued.error().message});
 }
 
 CoalescedChange<Rgb>& CommandBridge::title_bar_color(const std::string& label) {

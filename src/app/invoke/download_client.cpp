@@ -42,12 +42,21 @@ struct Exchange {
     }
 };
 
-// A new status line starts a new head: informational answers come before the real one.
+// A new status line starts a new head: informational answers come before the real one. The
+// head is decided on as soon as it is complete, so neither a redirect nor a body that breaks
+// before its first byte waits for that body.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* exchange = static_cast<Exchange*>(user);
     std::string_view line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    if (line.starts_with("HTTP/")) {
+    if (exchange->head_read) return size * count;  // trailers
+    if (line.empty()) {
+        const bool informational = exchange->head.status >= 100 && exchange->head.status < 200;
+        if (exchange->head.status != 0 && !informational && !exchange->deliver_head()) {
+            exchange->stopped = true;
+            return 0;
+        }
+    } else if (line.starts_with("HTTP/")) {
         exchange->head = ResponseHead{};
         const auto space = line.find(' ');
         if (space != std::string_view::npos) exchange->head.status = std::atol(std::string(line.substr(space + 1, 3)).c_str());
@@ -85,7 +94,8 @@ Result<DownloadClient*> DownloadClient::shared() {
     return built;
 }
 
-Transfer DownloadClient::get(const Url& url, const Headers& headers, ResponseReader& reader) {
+Transfer DownloadClient::get(const Url& url, const Headers& headers, ResponseReader& reader,
+                             const TransferLimits& limits) {
     Transfer transfer;
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -105,6 +115,14 @@ Transfer DownloadClient::get(const Url& url, const Headers& headers, ResponseRea
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
+    // Nothing received for the stall time, while connecting or after, ends the transfer; a
+    // slow link that still delivers goes on.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.stall.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));
+    if (limits.total) curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.total->count()));
+    // A proxy's answer to CONNECT is not the server's head.
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);

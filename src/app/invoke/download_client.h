@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ public:
     virtual bool chunk(std::string_view data) = 0;
 };
 
+// How long a transfer may go without receiving anything, and, when set, its whole length.
+struct TransferLimits {
+    std::chrono::seconds stall{120};
+    std::optional<std::chrono::seconds> total;
+};
+
 struct Transfer {
     enum class End { Complete, StoppedByReader, Failed } end = End::Complete;
     bool head_read = false;  // the reader had the head before the end
@@ -32,14 +39,15 @@ struct Transfer {
 };
 
 // The one HTTP client of all downloads: no redirects followed, no Referer added, nothing
-// decompressed, no timeouts, certificates checked. Safe to use from several threads at once.
+// decompressed, certificates checked; a transfer that stalls fails. Safe to use from several
+// threads at once.
 class DownloadClient {
 public:
     // Built on first use; a failure then is kept and returned ever after.
     static Result<DownloadClient*> shared();
 
     // One GET with exactly these headers (and the client's Accept: */*), streamed into `reader`.
-    Transfer get(const Url& url, const Headers& headers, ResponseReader& reader);
+    Transfer get(const Url& url, const Headers& headers, ResponseReader& reader, const TransferLimits& limits = {});
 
 private:
     DownloadClient() = default;

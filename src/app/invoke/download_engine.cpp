@@ -27,21 +27,22 @@ bool is_redirect(long status) {
 }
 
 // The new file: created new, so nothing that was there before is ever opened for writing.
-Result<int> create_download_file(const fs::path& target, fs::path& candidate) {
-    candidate = check_file_or_append(target);
+Result<int> create_download_file(const fs::path& target, const ReservedDownloadNames& reserved, fs::path& candidate) {
+    const auto held = [&reserved](const fs::path& path) { return reserved.contains(path); };
+    candidate = check_file_or_append(target, held);
     for (int attempt = 1;; ++attempt) {
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) return Error{std::string("Failed to create file: ") + std::strerror(errno)};
         if (attempt == kMaxCreateAttempts) return Error{"Failed to create file: no free download filename"};
-        candidate = check_file_or_append(candidate);
+        candidate = check_file_or_append(candidate, held);
     }
 }
 
 // One response of the redirect loop: decides on its head, then streams a wanted body to disk.
 class FileReader final : public ResponseReader {
 public:
-    explicit FileReader(const fs::path& target) : target_(target) {}
+    FileReader(const fs::path& target, const ReservedDownloadNames& reserved) : target_(target), reserved_(reserved) {}
     ~FileReader() override {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -50,7 +51,7 @@ public:
         head_ = head;
         if (is_redirect(head.status) && head.location) return false;
         if (head.status < 200 || head.status > 299) return false;
-        auto created = create_download_file(target_, candidate_);
+        auto created = create_download_file(target_, reserved_, candidate_);
         if (!created.ok()) {
             create_error_ = created.error();
             return false;
@@ -93,6 +94,7 @@ public:
 
 private:
     fs::path target_;
+    const ReservedDownloadNames& reserved_;
     ResponseHead head_;
     fs::path candidate_;
     int fd_ = -1;
@@ -118,8 +120,8 @@ std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const U
     return found.ok() ? cookie_header_value(found.value()) : std::nullopt;
 }
 
-Status download_file(DownloadWindow& window, LastDownload& last_download, const std::string& download_dir,
-                     const DownloadFileParams& params) {
+Status download_file(DownloadWindow& window, DownloadFiles files, const DownloadFileParams& params,
+                     const TransferLimits& limits) {
     const auto page = [&window](const std::string& script) { return window.evaluate_script(script); };
     const auto toast = [&](DownloadMessage kind) {
         show_toast(page, get_download_message_with_lang(kind, params.language));
@@ -130,71 +132,75 @@ Status download_file(DownloadWindow& window, LastDownload& last_download, const 
     };
 
     toast(DownloadMessage::Start);
-    auto directory = get_download_dir(download_dir);
+    auto directory = get_download_dir(files.download_dir);
     if (!directory.ok()) return fail(DownloadMessage::CannotSave, directory.error());
     const fs::path target = directory.value() / sanitize_download_filename(params.filename);
-    if (!is_valid_utf8(target.native())) return Error{"Invalid output path"};
+    if (!is_valid_utf8(target.native()) || !is_nameable_path(target)) return Error{"Invalid output path"};
 
     auto parsed = Url::parse(params.url);
     if (!parsed.ok()) return Error{"Invalid URL: " + parsed.error().message};
-    Url current = parsed.value();
-    std::optional<std::string> referer_source = trusted_page_url(params.page_url, window.current_url());
+    const std::optional<std::string> referer_source = trusted_page_url(params.page_url, window.current_url());
 
     auto client = DownloadClient::shared();
     if (!client.ok()) return fail(DownloadMessage::Failed, client.error());
 
+    std::optional<FileReader> reader;
+    const auto get = [&](const Url& url, const Headers& headers) {
+        reader.emplace(target, files.reserved);
+        const Transfer transfer = client.value()->get(url, headers, *reader, limits);
+        return Hop{transfer, reader->response()};
+    };
+    const auto hop = get_following_redirects(window, parsed.value(), params.user_agent, referer_source, get);
+    if (!hop.ok()) return fail(DownloadMessage::Failed, hop.error());
+    const ResponseHead& head = hop.value().head;
+    if (head.status < 200 || head.status > 299) {
+        std::string status = "Download failed with HTTP status " + std::to_string(head.status);
+        if (!head.reason_phrase.empty()) status += " " + head.reason_phrase;
+        return fail(DownloadMessage::Failed, Error{status});
+    }
+    if (const auto& error = reader->create_error()) return fail(DownloadMessage::CannotSave, *error);
+
+    std::optional<Error> stream_error;
+    bool local = false;
+    if (reader->write_error()) {
+        stream_error = Error{"Failed to write chunk: " + *reader->write_error()};
+        local = true;
+    } else if (hop.value().transfer.end == Transfer::End::Failed) {
+        stream_error = Error{"Failed to get chunk: " + hop.value().transfer.error};
+    } else if (auto finished = reader->finish(); !finished.ok()) {
+        stream_error = finished.error();
+        local = true;
+    }
+    if (stream_error) {
+        reader->discard();
+        if (local) toast(DownloadMessage::CannotSave);
+        return *stream_error;
+    }
+    show_download_finished(page, files.last_download, reader->file(), params.language);
+    return {};
+}
+
+Result<Hop> get_following_redirects(DownloadWindow& window, Url url, const std::optional<std::string>& user_agent,
+                                    std::optional<std::string> referer_source,
+                                    const std::function<Hop(const Url&, const Headers&)>& get) {
     for (int redirects = 0;; ++redirects) {
-        if (current.scheme() != "http" && current.scheme() != "https")
-            return fail(DownloadMessage::Failed, Error{"Downloads require an HTTP(S) URL"});
-        const Headers headers = build_download_headers(cookie_header_for_url(window, current), params.user_agent,
-                                                       referer_source, current);
+        if (url.scheme() != "http" && url.scheme() != "https") return Error{"Downloads require an HTTP(S) URL"};
+        const Headers headers =
+            build_download_headers(cookie_header_for_url(window, url), user_agent, referer_source, url);
         referer_source.reset();
         for (const auto& [name, value] : headers)
             if (name == "Referer") referer_source = value;
 
-        FileReader reader(target);
-        const Transfer transfer = client.value()->get(current, headers, reader);
-        if (transfer.end == Transfer::End::Failed && !transfer.head_read)
-            return fail(DownloadMessage::Failed, Error{transfer.error});
-
-        const ResponseHead& head = reader.response();
-        if (is_redirect(head.status) && head.location) {
-            if (redirects == kMaxRedirects)
-                return fail(DownloadMessage::Failed, Error{"Download exceeded 10 redirects"});
-            if (!is_header_value(*head.location))
-                return fail(DownloadMessage::Failed,
-                            Error{"Invalid download redirect: the Location header is not visible ASCII"});
-            auto next = Url::parse(*head.location, &current);
-            if (!next.ok())
-                return fail(DownloadMessage::Failed, Error{"Invalid download redirect: " + next.error().message});
-            current = next.value();
-            continue;
-        }
-        if (head.status < 200 || head.status > 299) {
-            std::string status = "Download failed with HTTP status " + std::to_string(head.status);
-            if (!head.reason_phrase.empty()) status += " " + head.reason_phrase;
-            return fail(DownloadMessage::Failed, Error{status});
-        }
-        if (const auto& error = reader.create_error()) return fail(DownloadMessage::CannotSave, *error);
-
-        std::optional<Error> stream_error;
-        bool local = false;
-        if (reader.write_error()) {
-            stream_error = Error{"Failed to write chunk: " + *reader.write_error()};
-            local = true;
-        } else if (transfer.end == Transfer::End::Failed) {
-            stream_error = Error{"Failed to get chunk: " + transfer.error};
-        } else if (auto finished = reader.finish(); !finished.ok()) {
-            stream_error = finished.error();
-            local = true;
-        }
-        if (stream_error) {
-            reader.discard();
-            if (local) toast(DownloadMessage::CannotSave);
-            return *stream_error;
-        }
-        show_download_finished(page, last_download, reader.file(), params.language);
-        return {};
+        Hop hop = get(url, headers);
+        if (hop.transfer.end == Transfer::End::Failed && !hop.transfer.head_read) return Error{hop.transfer.error};
+        const ResponseHead& head = hop.head;
+        if (!is_redirect(head.status) || !head.location) return hop;
+        if (redirects == kMaxRedirects) return Error{"Download exceeded 10 redirects"};
+        if (!is_header_value(*head.location))
+            return Error{"Invalid download redirect: the Location header is not visible ASCII"};
+        auto next = Url::parse(*head.location, &url);
+        if (!next.ok()) return Error{"Invalid download redirect: " + next.error().message};
+        url = next.value();
     }
 }
 

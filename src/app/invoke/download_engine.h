@@ -1,12 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/invoke/download_client.h"
 #include "app/invoke/download_request.h"
 #include "util/error.h"
 #include "util/last_download.h"
+#include "util/reserved_download_names.h"
 
 namespace kelo {
 
@@ -17,6 +20,14 @@ struct DownloadFileParams {
     std::optional<std::string> language;
     std::optional<std::string> user_agent;
     std::optional<std::string> page_url;
+};
+
+// What all downloads share: the folder setting (`download_dir`), the last finished file, and
+// the names the web view's own downloads hold.
+struct DownloadFiles {
+    const std::string& download_dir;
+    LastDownload& last_download;
+    ReservedDownloadNames& reserved;
 };
 
 // What a download asks of the window that started it, from the download's own thread.
@@ -34,8 +45,21 @@ public:
 // Fetches one file into the download folder: cookies, user agent and Referer as the
 // page would send them, redirects followed here, the body streamed to a new file that
 // never replaces an existing one, a partial file removed. Blocks; run it off the main thread.
-Status download_file(DownloadWindow& window, LastDownload& last_download, const std::string& download_dir,
-                     const DownloadFileParams& params);
+Status download_file(DownloadWindow& window, DownloadFiles files, const DownloadFileParams& params,
+                     const TransferLimits& limits = {});
+
+// The last answer of a request that follows redirects: how its transfer ended and its head.
+struct Hop {
+    Transfer transfer;
+    ResponseHead head;
+};
+
+// GETs `url` with the page's cookies, `user_agent` and a Referer from `referer_source`, and
+// follows up to 10 redirects; `get` makes each request with the headers given, into a reader
+// of its own. The answer that ends the loop, or why there is none (the download's texts).
+Result<Hop> get_following_redirects(DownloadWindow& window, Url url, const std::optional<std::string>& user_agent,
+                                    std::optional<std::string> referer_source,
+                                    const std::function<Hop(const Url&, const Headers&)>& get);
 
 // The Cookie header for `url` from the web view's store, or nothing.
 std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const Url& url);

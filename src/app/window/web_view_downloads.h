@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/desktop/desktop.h"
-#include "util/last_download.h"
+#include "app/invoke/download_engine.h"
 
 namespace kelo {
 
@@ -16,11 +16,10 @@ namespace kelo {
 // rules, as the app's own downloads.
 class WebViewDownloads {
 public:
-    WebViewDownloads(Desktop desktop, LastDownload& last_download, std::string download_dir)
-        : desktop_(desktop), last_download_(last_download), download_dir_(std::move(download_dir)) {}
+    WebViewDownloads(Desktop desktop, DownloadFiles files) : desktop_(desktop), files_(files) {}
 
     // The file the download of `address` in window `label` is written to; nothing refuses it.
-    // `proposed` is the name the web view suggests.
+    // `proposed` is the name the web view suggests. The name stays taken until the download ends.
     std::optional<std::filesystem::path> on_start(const std::string& label, const std::string& address,
                                                   const std::optional<std::string>& proposed);
     // `written` is where the web view says it wrote the file, when it says.
@@ -29,11 +28,10 @@ public:
 
 private:
     const Desktop desktop_;
-    LastDownload& last_download_;
-    const std::string download_dir_;
+    const DownloadFiles files_;
     std::mutex mutex_;
     // Per window, then per address.
-    std::map<std::pair<std::string, std::string>, std::filesystem::path> pending_;
+    std::multimap<std::pair<std::string, std::string>, std::filesystem::path> pending_;
 };
 
 }  // namespace kelo

@@ -15,8 +15,11 @@
     document.dispatchEvent(new CustomEvent("kelo:reply", { detail: JSON.stringify(Object.assign({ id }, reply)) }));
   }
 
+  // The call goes on as the page wrote it, already known to be JSON: writing it out again could
+  // fail on a value nested deeper than this world's stack, and the page would wait for ever.
   function send(call) {
-    native.postMessage(JSON.stringify({ window: identity, command: call.command, args: call.args })).then(
+    const message = '{"window":' + JSON.stringify(identity) + ',"call":' + call.text + "}";
+    native.postMessage(message).then(
       (reply) => answer(call.id, JSON.parse(reply)),
       (error) => answer(call.id, { error: String((error && error.message) || error) }),
     );
@@ -31,13 +34,16 @@
   });
 
   document.addEventListener("kelo:invoke", (event) => {
-    let call;
+    const text = event.detail;
+    if (typeof text !== "string") return;
+    let id;
     try {
-      call = JSON.parse(event.detail);
+      const call = JSON.parse(text);
+      id = call && typeof call === "object" ? call.id : undefined;
     } catch {
-      return;
+      return;  // nothing to answer it by
     }
-    if (identity === null) waiting.push(call);
-    else send(call);
+    if (identity === null) waiting.push({ id, text });
+    else send({ id, text });
   });
 })();

@@ -11,6 +11,8 @@
   const dispatch = EventTarget.prototype.dispatchEvent;
   const Custom = CustomEvent;
   const Pending = Map;
+  const keysOf = Object.keys;
+  const isArray = Array.isArray;
   const root = document;
 
   const pending = new Pending();
@@ -30,11 +32,43 @@
     else call.resolve(reply.value);
   });
 
+  // Arguments that JSON cannot carry (nested too deeply, cyclic, a BigInt): the argument's own
+  // text, as the app gives it for a value it cannot read, or none when no one argument is at fault.
+  function unsendable(name, args) {
+    try {
+      if (args === null || typeof args !== "object" || isArray(args)) return null;
+      for (const key of keysOf(args)) {
+        try {
+          stringify(args[key]);
+        } catch {
+          return "invalid args `" + key + "` for command `" + name + "`: the value cannot be sent as JSON";
+        }
+      }
+    } catch {
+      // Keys that cannot even be listed: no one argument to name.
+    }
+    return null;
+  }
+
   function invoke(command, args) {
     return new Promise((resolve, reject) => {
+      let name = "";
+      try {
+        name = String(command);
+      } catch {
+        // No name: the app refuses the call by its empty name.
+      }
+      let detail;
+      try {
+        detail = stringify({ id: next + 1, command: name, args: args === undefined ? {} : args });
+      } catch {
+        const text = unsendable(name, args);
+        if (text !== null) return reject(text);
+        // Arguments that are not an object read as absent keys, so that is what goes.
+        detail = stringify({ id: next + 1, command: name, args: {} });
+      }
       const id = ++next;
       pending.set(id, { resolve, reject });
-      const detail = stringify({ id, command: String(command), args: args === undefined ? {} : args });
       dispatch.call(root, new Custom("kelo:invoke", { detail }));
     });
   }
