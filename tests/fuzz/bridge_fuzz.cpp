@@ -1,5 +1,5 @@
-// Any bytes as a page's bridge message: every call gets exactly one answer, and
-// nothing the page sends can crash the app.
+// Any bytes as a page's bridge message, from any window and page: every call gets exactly one answer, and
+// nothing a page sends can crash the app.
 // Run it without a network (scripts/fuzz does): downloads reach only the server here, on
 // 127.0.0.1:8749, and their files go to a folder of the run's own.
 #include <chrono>
@@ -40,8 +40,10 @@ struct World {
     World() {
         state.manifest.identifier = "org.example.fuzz";
         state.config.download_dir = kDownloads.string();
+        state.config.windows.push_back({.url = "https://example.com/", .url_type = "web"});
         permissions.add({.capability = kelo::parse_capability(kelo::capability_document()).value()});
-        (void)shell.create_window({.label = "kelo"});
+        if (!kelo::grant_configured_origins(permissions, state.config).ok()) std::abort();
+        for (const char* label : {"kelo", "kelo-3", "viewer"}) (void)shell.create_window({.label = label});
         // The plain route, which fetches page icons, behind a server that reads markup.
         shell.notification_server = kelo::NotificationServer{.clicks = false, .body_markup = true};
         bridge.notifications().install();
@@ -59,9 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Never destroyed, as in the app: its download and icon threads live as long as the process,
     // and the TLS library's own clean-up at exit must not find them half gone.
     static World& world = *new World;
-    const std::string_view message(reinterpret_cast<const char*>(data), size);
+    // The first byte picks who calls and from which page, so the permission check is fuzzed too.
+    static constexpr const char* kLabels[] = {"kelo", "kelo-3", "viewer", ""};
+    static constexpr const char* kPages[] = {"kelo://localhost/index.html", "https://example.com/inbox",
+                                             "https://evil.example/", "about:blank"};
+    if (size == 0) return 0;
+    const char* label = kLabels[data[0] & 3];
+    const char* page = kPages[(data[0] >> 2) & 3];
+    const std::string_view message(reinterpret_cast<const char*>(data) + 1, size - 1);
     int answers = 0;
-    world.bridge.handle("kelo", "kelo://localhost/index.html", message, [&](kelo::Result<nlohmann::json>) { ++answers; });
+    world.bridge.handle(label, page, message, [&](kelo::Result<nlohmann::json>) { ++answers; });
     // A download answers from its worker, which asks the main thread meanwhile: run it until then.
     for (int i = 0; i < 8000 && answers == 0; ++i) {
         world.shell.advance(std::chrono::milliseconds(10000));
