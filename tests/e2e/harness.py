@@ -169,10 +169,26 @@ class Desktop:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
         self.stack.callback(_kill, int(bus[1]))
         if window_manager:
-            self._stop_later(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            wait_for(lambda: self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").find("window id") >= 0,
-                     timeout=30, what="the window manager")
+            self._start_window_manager()
+
+    def _start_window_manager(self):
+        # Under load openbox now and then exits at start-up; a second start is what a user's session would do.
+        log_path = os.path.join(self.home, "openbox.log")
+        for attempt in range(3):
+            with open(log_path, "ab") as log:
+                openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                           stdout=subprocess.DEVNULL, stderr=log)
+            self._stop_later(openbox)
+            try:
+                wait_for(lambda: self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").find("window id") >= 0
+                         or openbox.poll() is not None, timeout=30, what="the window manager")
+            except AssertionError:
+                with open(log_path, errors="replace") as log:
+                    raise AssertionError("timed out waiting for the window manager: " + log.read()[-2000:])
+            if openbox.poll() is None:
+                return
+        with open(log_path, errors="replace") as log:
+            raise AssertionError("the window manager did not start: " + log.read()[-2000:])
 
     def _runtime_dir(self):
         path = os.path.join(self.home, "runtime")
