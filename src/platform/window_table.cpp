@@ -65,6 +65,7 @@ Status WindowTable::create_window(const WindowPlan& plan) {
     auto window = std::make_unique<WebWindow>(application_, context_.get(), opener, plan, context_.automation(),
                                               window_events());
     window->apply_state(fit_on_screen(window_states_.restorable(plan.label, options_.restore_flags), monitor_areas()));
+    if (plan.shown_when_loaded) window->paint_while_hidden();
     creation_order_.push_back(plan.label);
     windows_.emplace(plan.label, std::move(window));
     return {};

@@ -27,6 +27,13 @@ class Reveal(DesktopTest):
         # What a user sees: the page itself, painted, not an empty window.
         wait_for(lambda: self.desktop.pixel(640, 400) == "#1e6fd9", what="the page's blue on screen")
 
+    def test_the_page_is_drawn_while_the_window_is_still_hidden(self):
+        # So that the window comes up with the page on it, not empty: the engine draws only a page it
+        # takes for visible, and the window is shown only after the load that the page reports here.
+        self.start("basic")
+        reports = lambda: [path for path, _ in self.server.server.requests if path.startswith("/seen?")]
+        self.assertEqual(wait_for(reports, what="the page's report at its load"), ["/seen?visible"])
+
     def test_shown_after_three_seconds_when_the_page_never_loads(self):
         app = self.start("hang")
         time.sleep(2.0)

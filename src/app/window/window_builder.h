@@ -16,6 +16,7 @@ struct WindowRequest {
     bool start_is_absolute = false;
     std::string label;
     bool visible = false;
+    bool shown_when_loaded = false;     // hidden until the core's reveal on its page's load
     std::optional<std::string> opener;  // the window whose page asked for this popup
 };
 
