@@ -14,7 +14,8 @@ visible once its background colour is on screen. Per browser and run:
   PSS           memory summed over the process tree three seconds later.
 Each browser runs N times, interleaved; medians are printed, and ratios against the peers of the same run.
 
-usage: bench/startup.py [--runs N] [--build DIR]
+usage: bench/startup.py [--runs N] [--build DIR] [--page page.html|plain.html]
+(plain.html is page.html without its box shadows, which the engine takes long to paint in software)
 """
 
 import argparse
@@ -49,9 +50,16 @@ class Beacon(http.server.SimpleHTTPRequestHandler):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=HERE, **kwargs)
 
+    def do_GET(self):
+        # The app's address is built in: the page chosen is served under it.
+        if self.path == "/page.html":
+            self.path = "/" + self.server.page
+        super().do_GET()
+
     def do_POST(self):
         if self.path == "/load":
             self.server.loaded_at = time.monotonic()
+            self.server.viewport = self.rfile.read(int(self.headers.get("Content-Length", 0))).decode()
         self.send_response(204)
         self.end_headers()
 
@@ -155,6 +163,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--page", default="page.html", choices=["page.html", "plain.html"])
     args = parser.parse_args()
     os.environ["KELO_BUILD_DIR"] = args.build
     app = harness.app_binary("bench")
@@ -162,6 +171,7 @@ def main():
 
     desktop = harness.Desktop()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Beacon)
+    server.page = args.page
     threading.Thread(target=server.serve_forever, daemon=True).start()
     profile = tempfile.mkdtemp(prefix="kelo-bench-")
     try:
@@ -181,7 +191,7 @@ def main():
         if chromium:
             peers.append(("chromium --app", [chromium, "--app=" + URL, "--user-data-dir=" + profile, "--no-sandbox",
                                              "--no-first-run", "--disable-background-networking",
-                                             "--disable-component-update", "--disable-sync"], gl))
+                                             "--disable-component-update", "--disable-sync", "--window-size=1024,786"], gl))
         else:
             print("chromium not found: apt-get install chromium to compare with it")
         results = {name: [] for name, _, _ in peers}
