@@ -24,7 +24,7 @@
 #include "app/config/config_parser.h"
 #include "app/config/build_inputs.h"
 #include "app/window/window_builder.h"
-#include "platform/user_scripts.h"
+#include "offscreen_view.h"
 
 namespace {
 
@@ -109,14 +109,7 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 }
 
 WebKitWebView* make_view(WebKitWebContext* context, const std::vector<kelo::InitScript>& scripts) {
-    WebKitUserContentManager* content = kelo::platform::user_content_with(scripts);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              content, nullptr));
-    g_object_unref(content);
-    GtkWidget* window = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_widget_show_all(window);
+    WebKitWebView* view = offscreen_view(context, scripts);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
     return view;
 }
