@@ -94,36 +94,6 @@ class Screen:
         return False
 
 
-def tree(pid):
-    """pid and all its descendants."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-    found, queue = [], [pid]
-    while queue:
-        current = queue.pop()
-        found.append(current)
-        queue.extend(children.get(current, []))
-    return found
-
-
-def pss_kib(pids):
-    total = 0
-    for pid in pids:
-        try:
-            with open("/proc/%d/smaps_rollup" % pid) as f:
-                total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-        except OSError:
-            pass
-    return total
-
-
 def measure(screen, blank, server, command, env):
     """(launch, load->page, bare window, before load, PSS MiB) of one launch; times in seconds."""
     server.loaded_at = None
@@ -145,7 +115,8 @@ def measure(screen, blank, server, command, env):
         if page is None or loaded is None:
             raise RuntimeError("the page never showed or never loaded in " + command[0])
         time.sleep(3)
-        return page - start, page - loaded, page - first, first < loaded, pss_kib(tree(process.pid)) / 1024
+        memory = harness.pss_kib(harness.process_tree(process.pid)) / 1024
+        return page - start, page - loaded, page - first, first < loaded, memory
     finally:
         os.killpg(process.pid, 15)
         try:

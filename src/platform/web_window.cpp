@@ -124,8 +124,9 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     WebKitUserContentManager* content = user_content_with(plan.scripts);
     listen_to_bridge(content, events_.bridge_call);
     WebKitSettings* settings = settings_for(plan);
-    // A popup shares its opener's process and session, so window.open() gets a live object;
-    // its page also speaks on the opener's message channel, hence the bridge tokens.
+    // A popup shares its opener's process and session, so window.open() gets a live object, and a
+    // further window the main one's; its page also speaks on that view's message channel, hence the
+    // bridge tokens.
     web_view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                                        "user-content-manager", content, "settings", settings,
                                                        "is-controlled-by-automation", controlled_by_automation,
@@ -136,8 +137,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
                                                        nullptr));
     g_object_unref(settings);
     g_object_unref(content);
-    // A popup's page may speak on its opener's channel: that one stays open while the popup lives,
-    // whenever the opener goes.
+    // A popup's page (or a further window's) may speak on the related view's channel: that one stays
+    // open while this view lives, whenever the other goes.
     if (related) {
         WebKitUserContentManager* opener = webkit_web_view_get_user_content_manager(related);
         opener_content_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(opener));
@@ -173,7 +174,7 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
 
     handle_challenges(window_, web_view_, plan.sign_in);
 
-    if (!related) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
+    if (!plan.opener) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
     // The site itself once its challenges have their answers in place.
     if (plan.sign_in) webkit_web_view_load_uri(web_view_, plan.sign_in->address.c_str());
 }

@@ -31,7 +31,8 @@ struct WebWindowEvents {
 // One application window holding one web view.
 class WebWindow {
 public:
-    // With `related`, the view is the popup that web view's page asked for.
+    // With `related`, the view runs in that web view's process: the popup its page asked for (the
+    // plan names the opener), or a further window of the site.
     WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related, const WindowPlan& plan,
               bool controlled_by_automation, WebWindowEvents events);
     ~WebWindow();

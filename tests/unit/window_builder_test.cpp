@@ -275,5 +275,15 @@ TEST(OpenConfiguredWindow, PaintsAheadOnlyWhenRevealedOnLoad) {
     EXPECT_FALSE(shell.windows["kelo-3"].plan.shown_when_loaded);
 }
 
+TEST(OpenConfiguredWindow, FurtherWindowsRunInTheMainWindowsProcess) {
+    test::TempHome home;
+    test::MemoryShell shell;
+    const auto state = state_with("");
+    ASSERT_TRUE(open_configured_window(shell, *state, "kelo").ok());
+    ASSERT_TRUE(open_configured_window(shell, *state, "kelo-1").ok());
+    EXPECT_EQ(shell.windows["kelo"].plan.shares_process_with, std::nullopt);
+    EXPECT_EQ(shell.windows["kelo-1"].plan.shares_process_with, "kelo");
+}
+
 }  // namespace
 }  // namespace kelo
