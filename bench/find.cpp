@@ -130,20 +130,12 @@ void on_found(WebKitFindController*, guint count, gpointer data) {
 
 void on_not_found(WebKitFindController*, gpointer data) { on_found(nullptr, 0, data); }
 
-double engine_count(Engine& engine, const std::string& query) {
+// webkit_find_controller_count_matches or _search; milliseconds to the signal with its answer.
+double engine_find(Engine& engine, void (*find)(WebKitFindController*, const gchar*, guint32, guint),
+                   const std::string& query) {
     engine.done = false;
     const double start = now_ms();
-    webkit_find_controller_count_matches(engine.controller, query.c_str(), WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE,
-                                         kMaxMatches);
-    wait_for(engine.done);
-    return engine.at - start;
-}
-
-double engine_search(Engine& engine, const std::string& query) {
-    engine.done = false;
-    const double start = now_ms();
-    webkit_find_controller_search(engine.controller, query.c_str(), WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE,
-                                  kMaxMatches);
+    find(engine.controller, query.c_str(), WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE, kMaxMatches);
     wait_for(engine.done);
     return engine.at - start;
 }
@@ -209,8 +201,8 @@ int main(int argc, char** argv) {
                     call(view, kPanelClose, query);
                     call(view, kNextFrame, query);
                 } else {
-                    c = engine_count(engine, query);
-                    s = engine_search(engine, query);
+                    c = engine_find(engine, webkit_find_controller_count_matches, query);
+                    s = engine_find(engine, webkit_find_controller_search, query);
                     engine_matches = engine.count;
                     sf = s + call(view, kNextFrame, query);
                     webkit_find_controller_search_finish(engine.controller);

@@ -14,8 +14,8 @@ visible once its background colour is on screen. Per browser and run:
   PSS           memory summed over the process tree three seconds later.
 Each browser runs N times, interleaved; medians are printed, and ratios against the peers of the same run.
 
-usage: bench/startup.py [--runs N] [--build DIR] [--page page.html|plain.html]
-(plain.html is page.html without its box shadows, which the engine takes long to paint in software)
+usage: bench/startup.py [--runs N] [--build DIR] [--page page|plain]
+(plain is page.html without its box shadows, which the engine takes long to paint in software)
 """
 
 import argparse
@@ -52,9 +52,15 @@ class Beacon(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         # The app's address is built in: the page chosen is served under it.
-        if self.path == "/page.html":
-            self.path = "/" + self.server.page
-        super().do_GET()
+        if self.path != "/page.html" or self.server.page == "page":
+            return super().do_GET()
+        with open(os.path.join(HERE, "page.html"), "rb") as f:
+            body = f.read().replace(b" box-shadow: 0 1px 3px #0002;", b"")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def do_POST(self):
         if self.path == "/load":
@@ -118,12 +124,7 @@ def measure(screen, blank, server, command, env):
         memory = harness.pss_kib(harness.process_tree(process.pid)) / 1024
         return page - start, page - loaded, page - first, first < loaded, memory
     finally:
-        os.killpg(process.pid, 15)
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, 9)
-            process.wait()
+        harness.stop_session(process)
         # The next launch starts on an empty screen.
         settle = time.monotonic() + 5
         while screen.read() != blank and time.monotonic() < settle:
@@ -134,7 +135,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    parser.add_argument("--page", default="page.html", choices=["page.html", "plain.html"])
+    parser.add_argument("--page", default="page", choices=["page", "plain"])
     args = parser.parse_args()
     os.environ["KELO_BUILD_DIR"] = args.build
     app = harness.app_binary("bench")

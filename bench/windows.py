@@ -55,12 +55,7 @@ def measure(server, start, env):
         pids = harness.process_tree(process.pid)
         return harness.pss_kib(pids) / 1024, harness.web_processes(pids)
     finally:
-        os.killpg(process.pid, 15)
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, 9)
-            process.wait()
+        harness.stop_session(process)
         time.sleep(0.5)
 
 

@@ -259,16 +259,18 @@ void WebWindow::hide() {
 }
 
 void WebWindow::paint_while_hidden() {
+    GtkWidget* window = GTK_WIDGET(window_);
     GtkWidget* view = GTK_WIDGET(web_view_);
-    if (gtk_widget_get_visible(GTK_WIDGET(window_)) || gtk_widget_get_mapped(view)) return;
+    if (gtk_widget_get_visible(window) || gtk_widget_get_mapped(view)) return;
+    // Shown as they will be, so that the window's size below leaves the title bar its part.
+    for (GtkWidget* widget = view; widget && widget != window; widget = gtk_widget_get_parent(widget))
+        gtk_widget_show(widget);
+    if (GtkWidget* bar = gtk_window_get_titlebar(window_)) gtk_widget_show_all(bar);
+    gtk_widget_realize(window);
     // The size the window will be shown at, without its decorations: its content's, so the web view's.
     int width = 0, height = 0;
     gtk_window_get_size(window_, &width, &height);
-    gtk_widget_realize(GTK_WIDGET(window_));
-    for (GtkWidget* widget = view; widget && widget != GTK_WIDGET(window_); widget = gtk_widget_get_parent(widget))
-        gtk_widget_show(widget);
-    GtkRequisition natural;
-    gtk_widget_get_preferred_size(view, nullptr, &natural);
+    gtk_widget_get_preferred_size(view, nullptr, nullptr);  // GTK allocates only what it has measured
     GtkAllocation allocation{0, 0, width, height};
     gtk_widget_size_allocate(view, &allocation);
     // Mapped inside a window that is not: nothing reaches the screen until the window is shown.
