@@ -3,7 +3,11 @@
 // one without, loaded in turns. Prints medians and ratios. The engine reports times
 // rounded to the millisecond, so many rounds are needed for a stable median.
 //
-// usage: kelo-bench-scripts URL [ROUNDS]   (needs a display; bench/script_cost.py gives it one)
+// With --by-module it prints instead where the time goes: each module's own time at document
+// start and in its DOMContentLoaded listeners, from marks set between the modules (means of
+// times the engine rounds to the millisecond, so many rounds are needed).
+//
+// usage: kelo-bench-scripts URL [ROUNDS] [--by-module]   (needs a display; bench/script_cost.py gives it one)
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,13 +16,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/config/config_parser.h"
 #include "app/config/build_inputs.h"
 #include "app/window/window_builder.h"
-#include "platform/user_scripts.h"
+#include "offscreen_view.h"
 
 namespace {
 
@@ -103,16 +109,101 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 }
 
 WebKitWebView* make_view(WebKitWebContext* context, const std::vector<kelo::InitScript>& scripts) {
-    WebKitUserContentManager* content = kelo::platform::user_content_with(scripts);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              content, nullptr));
-    g_object_unref(content);
-    GtkWidget* window = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_widget_show_all(window);
+    WebKitWebView* view = offscreen_view(context, scripts);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
     return view;
+}
+
+// A module's name, from the sourceURL its source ends with.
+std::string module_name(const std::string& source) {
+    const auto at = source.rfind("sourceURL=kelo/");
+    if (at == std::string::npos) return "(unnamed)";
+    std::string name = source.substr(at + std::strlen("sourceURL=kelo/"));
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    return name;
+}
+
+// Before each main-world script, and at the end, a mark: the time now, and a DOMContentLoaded
+// listener of its own that notes the time when the listeners before it have run.
+std::vector<kelo::InitScript> marked(const std::vector<kelo::InitScript>& scripts, std::vector<std::string>& names) {
+    std::vector<kelo::InitScript> result;
+    auto mark = [&](const std::string& name) {
+        const std::string index = std::to_string(names.size());
+        names.push_back(name);
+        result.push_back({"(window.__keloMarks ||= [])[" + index + "] = performance.now();"
+                          " document.addEventListener('DOMContentLoaded', () => (window.__keloDcl ||= [])[" + index +
+                              "] = performance.now());",
+                          false});
+    };
+    for (const auto& script : scripts) {
+        if (script.world.empty()) mark(script.source.rfind("window.keloConfig = ", 0) == 0 ? "(configuration)"
+                                                                                         : module_name(script.source));
+        result.push_back(script);
+    }
+    mark("(end)");
+    return result;
+}
+
+constexpr const char* kMarks = "[window.__keloMarks, window.__keloDcl]";
+
+std::vector<double> numbers(JSCValue* array) {
+    std::vector<double> found;
+    if (!array || !jsc_value_is_array(array)) return found;
+    JSCValue* length = jsc_value_object_get_property(array, "length");
+    const int count = jsc_value_to_int32(length);
+    g_object_unref(length);
+    for (int i = 0; i < count; ++i) {
+        JSCValue* item = jsc_value_object_get_property_at_index(array, i);
+        found.push_back(jsc_value_to_double(item));
+        g_object_unref(item);
+    }
+    return found;
+}
+
+std::vector<double> start_marks, dcl_marks;  // of the last load
+
+void on_marks(GObject* view, GAsyncResult* result, gpointer) {
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    start_marks.clear(), dcl_marks.clear();
+    if (value && jsc_value_is_array(value)) {
+        JSCValue* first = jsc_value_object_get_property_at_index(value, 0);
+        JSCValue* second = jsc_value_object_get_property_at_index(value, 1);
+        start_marks = numbers(first), dcl_marks = numbers(second);
+        g_object_unref(first);
+        g_object_unref(second);
+    }
+    if (value) g_object_unref(value);
+    g_main_loop_quit(loop);
+}
+
+int by_module(const std::string& url, int rounds, const std::vector<kelo::InitScript>& scripts) {
+    std::vector<std::string> names;
+    WebKitWebView* view = make_view(webkit_web_context_new_ephemeral(), marked(scripts, names));
+    std::vector<double> start_sum(names.size()), dcl_sum(names.size());
+    int counted = 0;
+    for (int round = 0; round < rounds + 2; ++round) {
+        started = g_get_monotonic_time();
+        webkit_web_view_load_uri(view, url.c_str());
+        g_main_loop_run(loop);
+        webkit_web_view_evaluate_javascript(view, kMarks, -1, nullptr, nullptr, nullptr, on_marks, nullptr);
+        g_main_loop_run(loop);
+        if (round < 2 || start_marks.size() != names.size() || dcl_marks.size() != names.size()) continue;
+        for (size_t i = 0; i + 1 < names.size(); ++i) {
+            start_sum[i] += start_marks[i + 1] - start_marks[i];
+            dcl_sum[i] += dcl_marks[i + 1] - dcl_marks[i];
+        }
+        ++counted;
+    }
+    std::printf("%d loads; each module's own time in ms (means)\n", counted);
+    std::printf("%-28s %16s %18s\n", "", "document start", "DOMContentLoaded");
+    double start_total = 0, dcl_total = 0;
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        const double start = counted ? start_sum[i] / counted : 0, dcl = counted ? dcl_sum[i] / counted : 0;
+        start_total += start, dcl_total += dcl;
+        std::printf("%-28s %16.3f %18.3f\n", names[i].c_str(), start, dcl);
+    }
+    std::printf("%-28s %16.3f %18.3f\n", "all", start_total, dcl_total);
+    return 0;
 }
 
 double median(std::vector<double> values) {
@@ -136,6 +227,7 @@ int main(int argc, char** argv) {
     }
     const std::string url = argv[1];
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 30;
+    const bool modules = argc > 3 && std::strcmp(argv[3], "--by-module") == 0;
     gtk_init(&argc, &argv);
     loop = g_main_loop_new(nullptr, FALSE);
 
@@ -144,6 +236,7 @@ int main(int argc, char** argv) {
     state.config = kelo::parse_kelo_config(kelo::embedded_kelo_config()).value();
     state.manifest = kelo::parse_manifest(kelo::embedded_manifest()).value();
     const auto plan = kelo::window_plan(state, {.start = url, .label = "kelo"}, {}).value();
+    if (modules) return by_module(url, rounds, plan.scripts);
 
     // Each view has a context, so a web process, of its own: their CPU time is the steadier measure.
     Run without{make_view(webkit_web_context_new_ephemeral(), {}), {}};

@@ -2,7 +2,10 @@
 """What the page scripts cost each document, in the real engine under Xvfb: the same
 page loaded in turns in a web view with the app's scripts and in one without.
 
-usage: bench/script_cost.py [--rounds N] [--build DIR]
+With --by-module: each module's own time at document start and at DOMContentLoaded instead.
+With --page frames.html: a page of ten subframes, whose load waits for theirs.
+
+usage: bench/script_cost.py [--rounds N] [--build DIR] [--by-module] [--page page.html|frames.html]
 """
 
 import argparse
@@ -31,14 +34,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=40)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--by-module", action="store_true")
+    parser.add_argument("--page", default="page.html", choices=["page.html", "frames.html"])
     args = parser.parse_args()
     binary = os.path.join(args.build, "bench", "kelo-bench-scripts")
     desktop = harness.Desktop(window_manager=False)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Quiet)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
-        subprocess.run([binary, "http://127.0.0.1:%d/page.html" % PORT, str(args.rounds)], env=desktop.env,
-                       check=True)
+        command = [binary, "http://127.0.0.1:%d/%s" % (PORT, args.page), str(args.rounds)]
+        subprocess.run(command + (["--by-module"] if args.by_module else []), env=desktop.env, check=True)
     finally:
         server.shutdown()
         desktop.close()

@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """Launch time and memory of the app against WebKitGTK's bare MiniBrowser and chromium --app,
-in the same run, on the same page, under Xvfb.
+in the same run, on the same page, under Xvfb and a window manager.
 
 The app chooses its own compositing mode (none without a GPU), so it is compared with
 MiniBrowser in the same mode; MiniBrowser's other mode is shown for what it costs.
 
-Launch time: from exec to the later of (a top-level window of the process mapped) and
-(the page's first frames after its load event, reported to our server). Memory: PSS summed
-over the process tree three seconds later. Each browser runs N times; medians are printed.
+What counts is what a user sees, read from the screen every few milliseconds: the page is
+visible once its background colour is on screen. Per browser and run:
+  launch        exec to the page visible;
+  load->page    the page's load event (a request it sends from its load handler) to the page visible;
+  bare window   how long something of the browser (a frame, an empty view) was on screen before the page;
+  before load   whether anything of the browser reached the screen before the page's load event;
+  PSS           memory summed over the process tree three seconds later.
+Each browser runs N times, interleaved; medians are printed, and ratios against the peers of the same run.
 
-usage: bench/startup.py [--runs N] [--build DIR]
+usage: bench/startup.py [--runs N] [--build DIR] [--page page|plain]
+(plain is page.html without its box shadows, which the engine takes long to paint in software)
 """
 
 import argparse
@@ -27,8 +33,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import harness  # noqa: E402
 
+try:
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+except ImportError:  # the screen is read through GDK: run again under a Python that has it
+    os.execv(harness.gi_python(), [harness.gi_python()] + sys.argv)
+
 PORT = 8742
 URL = "http://127.0.0.1:%d/page.html" % PORT
+PAGE_COLOUR = bytes((0xf4, 0xf6, 0xfb))  # bench/page.html's background
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
 
@@ -36,9 +50,22 @@ class Beacon(http.server.SimpleHTTPRequestHandler):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=HERE, **kwargs)
 
+    def do_GET(self):
+        # The app's address is built in: the page chosen is served under it.
+        if self.path != "/page.html" or self.server.page == "page":
+            return super().do_GET()
+        with open(os.path.join(HERE, "page.html"), "rb") as f:
+            body = f.read().replace(b" box-shadow: 0 1px 3px #0002;", b"")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
     def do_POST(self):
-        self.server.loaded_at = time.monotonic()
-        self.server.loaded.set()
+        if self.path == "/load":
+            self.server.loaded_at = time.monotonic()
+            self.server.viewport = self.rfile.read(int(self.headers.get("Content-Length", 0))).decode()
         self.send_response(204)
         self.end_headers()
 
@@ -46,66 +73,69 @@ class Beacon(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def tree(pid):
-    """pid and all its descendants."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-    found, queue = [], [pid]
-    while queue:
-        current = queue.pop()
-        found.append(current)
-        queue.extend(children.get(current, []))
-    return found
+class Screen:
+    """A few full-width rows of the screen, read directly from the X server."""
+
+    def __init__(self, display):
+        self.root = Gdk.Display.open(display).get_default_screen().get_root_window()
+        self.width = self.root.get_width()
+        height = self.root.get_height()
+        self.rows = [height // 8, height // 2, height * 7 // 8]
+
+    def read(self):
+        rows = []
+        for y in self.rows:
+            image = Gdk.pixbuf_get_from_window(self.root, 0, y, self.width, 1)
+            rows.append((image.get_pixels(), image.get_n_channels()))
+        return rows
+
+    @staticmethod
+    def shows(rows, colour):
+        for data, channels in rows:
+            at = data.find(colour)
+            while at != -1:
+                if at % channels == 0:
+                    return True
+                at = data.find(colour, at + 1)
+        return False
 
 
-def pss_kib(pids):
-    total = 0
-    for pid in pids:
-        try:
-            with open("/proc/%d/smaps_rollup" % pid) as f:
-                total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-        except OSError:
-            pass
-    return total
-
-
-def measure(desktop, server, command, env):
-    server.loaded.clear()
+def measure(screen, blank, server, command, env):
+    """(launch, load->page, bare window, before load, PSS MiB) of one launch; times in seconds."""
+    server.loaded_at = None
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
     try:
-        mapped = None
+        first = page = None
         deadline = start + 30
-        while time.monotonic() < deadline and (mapped is None or not server.loaded.is_set()):
-            if mapped is None and any(desktop.visible_windows(pid) for pid in tree(process.pid)):
-                mapped = time.monotonic()
-            time.sleep(0.01)
-        if mapped is None or not server.loaded.is_set():
-            raise RuntimeError("no window or no load for " + command[0])
-        shown = max(mapped, server.loaded_at) - start
+        while page is None and time.monotonic() < deadline:
+            rows = screen.read()
+            now = time.monotonic()
+            if first is None and rows != blank:
+                first = now
+            if Screen.shows(rows, PAGE_COLOUR):
+                page = now
+            time.sleep(0.002)
+        loaded = server.loaded_at
+        if page is None or loaded is None:
+            raise RuntimeError("the page never showed or never loaded in " + command[0])
         time.sleep(3)
-        return shown, pss_kib(tree(process.pid)) / 1024
+        memory = harness.pss_kib(harness.process_tree(process.pid)) / 1024
+        return page - start, page - loaded, page - first, first < loaded, memory
     finally:
-        os.killpg(process.pid, 15)
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, 9)
-            process.wait()
+        harness.stop_session(process)
+        # The next launch starts on an empty screen.
+        settle = time.monotonic() + 5
+        while screen.read() != blank and time.monotonic() < settle:
+            time.sleep(0.02)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--page", default="page", choices=["page", "plain"])
     args = parser.parse_args()
     os.environ["KELO_BUILD_DIR"] = args.build
     app = harness.app_binary("bench")
@@ -113,10 +143,13 @@ def main():
 
     desktop = harness.Desktop()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Beacon)
-    server.loaded = threading.Event()
+    server.page = args.page
     threading.Thread(target=server.serve_forever, daemon=True).start()
     profile = tempfile.mkdtemp(prefix="kelo-bench-")
     try:
+        screen = Screen(desktop.env["DISPLAY"])
+        time.sleep(0.5)
+        blank = screen.read()
         gl = dict(desktop.env)
         software = dict(desktop.env, WEBKIT_DISABLE_COMPOSITING_MODE="1")
         # The app picks its compositing mode itself: none without a GPU render node.
@@ -130,25 +163,28 @@ def main():
         if chromium:
             peers.append(("chromium --app", [chromium, "--app=" + URL, "--user-data-dir=" + profile, "--no-sandbox",
                                              "--no-first-run", "--disable-background-networking",
-                                             "--disable-component-update", "--disable-sync"], gl))
+                                             "--disable-component-update", "--disable-sync", "--window-size=1024,786"], gl))
         else:
             print("chromium not found: apt-get install chromium to compare with it")
         results = {name: [] for name, _, _ in peers}
         for _ in range(args.runs):  # interleaved, so drift hits every peer alike
             for name, command, env in peers:
-                results[name].append(measure(desktop, server, command, env))
-        print("%-30s %12s %12s" % ("", "launch (ms)", "PSS (MiB)"))
+                results[name].append(measure(screen, blank, server, command, env))
+        print("%-30s %11s %14s %16s %12s %10s" % ("", "launch (ms)", "load->page (ms)", "bare window (ms)",
+                                                  "before load", "PSS (MiB)"))
         medians = {}
         for name, samples in results.items():
-            shown = statistics.median(s for s, _ in samples) * 1000
-            memory = statistics.median(m for _, m in samples)
-            medians[name] = (shown, memory)
-            print("%-30s %12.0f %12.1f" % (name, shown, memory))
+            launch, after_load, bare, memory = (statistics.median(s[i] for s in samples) for i in (0, 1, 2, 4))
+            early = sum(1 for s in samples if s[3])
+            medians[name] = (launch * 1000, memory)
+            print("%-30s %11.0f %14.0f %16.0f %8d of %d %10.1f" % (name, launch * 1000, after_load * 1000, bare * 1000,
+                                                                   early, len(samples), memory))
         ours, floor = medians["kelo"], medians["MiniBrowser (%s)" % same_mode]
-        print("kelo / MiniBrowser, both with %s: time %.2f, memory %.2f" % (
+        print("kelo / MiniBrowser, both with %s: launch %.2f, memory %.2f" % (
             same_mode, ours[0] / floor[0], ours[1] / floor[1]))
         if chromium:
-            print("kelo / chromium --app memory: %.2f" % (ours[1] / medians["chromium --app"][1]))
+            peer = medians["chromium --app"]
+            print("kelo / chromium --app: launch %.2f, memory %.2f" % (ours[0] / peer[0], ours[1] / peer[1]))
     finally:
         server.shutdown()
         desktop.close()

@@ -147,9 +147,9 @@
     if (box.bottom > window.innerHeight) menu.style.top = y - box.height + "px";
   }
 
-  document.addEventListener("DOMContentLoaded", () => {
-    const texts = isChineseLanguage() ? TEXTS.chinese : TEXTS.english;
+  let texts = null;
 
+  document.addEventListener("DOMContentLoaded", () => {
     document.addEventListener(
       "contextmenu",
       (event) => {
@@ -158,6 +158,8 @@
         if (!media && !link) return;
         event.preventDefault();
         event.stopPropagation();
+        // Decided on first use: most pages never show the menu.
+        if (!texts) texts = isChineseLanguage() ? TEXTS.chinese : TEXTS.english;
         const items = [];
         if (media) {
           const label = media.kind === "video" ? texts.downloadVideo : texts.downloadImage;

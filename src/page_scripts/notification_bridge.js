@@ -14,6 +14,7 @@
   // Taken now, before the page can replace them.
   const NativePromise = Promise;
   const NativeEvent = Event;
+  const PageEventTarget = EventTarget;
   const listen = EventTarget.prototype.addEventListener;
   const unlisten = EventTarget.prototype.removeEventListener;
   const dispatch = EventTarget.prototype.dispatchEvent;
@@ -73,10 +74,10 @@
   // Safari before 14 has EventTarget but cannot construct one; a fragment carries real event state.
   function eventTargetBase() {
     try {
-      new EventTarget();
-      return EventTarget;
+      new PageEventTarget();
+      return PageEventTarget;
     } catch (_) {
-      return class extends EventTarget {
+      return class extends PageEventTarget {
         constructor() {
           const fragment = document.createDocumentFragment();
           Object.setPrototypeOf(fragment, new.target.prototype);
@@ -112,106 +113,113 @@
     fire(notification, "click");
   }
 
-  class KeloNotification extends eventTargetBase() {
-    constructor(title, options) {
-      super();
-      const settings = options == null ? {} : options;
-      this.title = title === undefined ? "" : String(title);
-      this.body = settings.body ?? "";
-      this.tag = settings.tag ?? "";
-      this.data = settings.data ?? null;
-      this.dir = settings.dir ?? "auto";
-      this.lang = settings.lang ?? "";
-      this.silent = settings.silent ?? false;
-      this.requireInteraction = settings.requireInteraction ?? false;
-      this.timestamp = settings.timestamp ?? Date.now();
-      this.icon = iconAddress(settings.icon);
-      const id = newId(++sequence);
-      Object.defineProperty(this, "_id", { value: id });
-      Object.defineProperty(this, "_handlers", { value: new Map() });
+  // The class is made on the page's first use of it: most pages never raise a notification.
+  let KeloNotification = null;
 
-      // The replaced one must stop being a click target.
-      if (this.tag !== "") {
-        for (const other of Array.from(live.values())) {
-          if (other.tag === this.tag) close(other);
-        }
-      }
-      live.set(id, this);
-      while (live.size > MAX_TRACKED_NOTIFICATIONS) close(live.values().next().value);
+  function notificationClass() {
+    if (KeloNotification) return KeloNotification;
+    KeloNotification = class KeloNotification extends eventTargetBase() {
+      constructor(title, options) {
+        super();
+        const settings = options == null ? {} : options;
+        this.title = title === undefined ? "" : String(title);
+        this.body = settings.body ?? "";
+        this.tag = settings.tag ?? "";
+        this.data = settings.data ?? null;
+        this.dir = settings.dir ?? "auto";
+        this.lang = settings.lang ?? "";
+        this.silent = settings.silent ?? false;
+        this.requireInteraction = settings.requireInteraction ?? false;
+        this.timestamp = settings.timestamp ?? Date.now();
+        this.icon = iconAddress(settings.icon);
+        const id = newId(++sequence);
+        Object.defineProperty(this, "_id", { value: id });
+        Object.defineProperty(this, "_handlers", { value: new Map() });
 
-      const background = inBackground();
-      const raisedAt = Date.now();
-      const seenAt = interactions;
-      const raisedAs = sequence;
-      // Now, not at the answer: answers and native deliveries can complete out of order.
-      focusClick = null;
-
-      const params = { id, title: this.title, body: this.body, icon: this.icon, silent: this.silent };
-      invoke("send_notification", { params }).then(
-        (outcome) => {
-          if (live.get(id) !== this) {
-            // Closed or replaced meanwhile: the native side knows the id only now.
-            withdraw(id);
-            return;
+        // The replaced one must stop being a click target.
+        if (this.tag !== "") {
+          for (const other of Array.from(live.values())) {
+            if (other.tag === this.tag) close(other);
           }
-          const unseen = interactions === seenAt;
-          const result = outcome && typeof outcome === "object" ? outcome : {};
-          if (result.suppressed) {
-            // Another window showed it and counted it; this window's next interaction still clears the badge.
+        }
+        live.set(id, this);
+        while (live.size > MAX_TRACKED_NOTIFICATIONS) close(live.values().next().value);
+
+        const background = inBackground();
+        const raisedAt = Date.now();
+        const seenAt = interactions;
+        const raisedAs = sequence;
+        // Now, not at the answer: answers and native deliveries can complete out of order.
+        focusClick = null;
+
+        const params = { id, title: this.title, body: this.body, icon: this.icon, silent: this.silent };
+        invoke("send_notification", { params }).then(
+          (outcome) => {
+            if (live.get(id) !== this) {
+              // Closed or replaced meanwhile: the native side knows the id only now.
+              withdraw(id);
+              return;
+            }
+            const unseen = interactions === seenAt;
+            const result = outcome && typeof outcome === "object" ? outcome : {};
+            if (result.suppressed) {
+              // Another window showed it and counted it; this window's next interaction still clears the badge.
+              forget(this);
+              if (unseen && !pageManaged) autoBadge = true;
+              return;
+            }
+            if (unseen && sequence === raisedAs && background && !result.nativeClick) {
+              focusClick = { id, at: raisedAt };
+            }
+            fire(this, "show");
+            if (unseen) incrementBadge();
+          },
+          () => {
+            if (live.get(id) !== this) return;
             forget(this);
-            if (unseen && !pageManaged) autoBadge = true;
-            return;
-          }
-          if (unseen && sequence === raisedAs && background && !result.nativeClick) {
-            focusClick = { id, at: raisedAt };
-          }
-          fire(this, "show");
-          if (unseen) incrementBadge();
+            fire(this, "error");
+          },
+        );
+      }
+
+      static get permission() {
+        return permission;
+      }
+
+      static set permission(value) {
+        permission = value;
+      }
+
+      static requestPermission(callback) {
+        if (typeof callback === "function") callback(permission);
+        return NativePromise.resolve(permission);
+      }
+
+      close() {
+        close(this);
+      }
+    }
+
+    for (const type of ["click", "close", "show", "error"]) {
+      Object.defineProperty(KeloNotification.prototype, "on" + type, {
+        enumerable: true,
+        configurable: true,
+        get() {
+          return this._handlers.get(type) || null;
         },
-        () => {
-          if (live.get(id) !== this) return;
-          forget(this);
-          fire(this, "error");
+        set(handler) {
+          const previous = this._handlers.get(type);
+          if (previous) unlisten.call(this, type, previous);
+          if (typeof handler === "function") {
+            this._handlers.set(type, handler);
+            listen.call(this, type, handler);
+          } else {
+            this._handlers.delete(type);
+          }
         },
-      );
+      });
     }
-
-    static get permission() {
-      return permission;
-    }
-
-    static set permission(value) {
-      permission = value;
-    }
-
-    static requestPermission(callback) {
-      if (typeof callback === "function") callback(permission);
-      return NativePromise.resolve(permission);
-    }
-
-    close() {
-      close(this);
-    }
-  }
-
-  for (const type of ["click", "close", "show", "error"]) {
-    Object.defineProperty(KeloNotification.prototype, "on" + type, {
-      enumerable: true,
-      configurable: true,
-      get() {
-        return this._handlers.get(type) || null;
-      },
-      set(handler) {
-        const previous = this._handlers.get(type);
-        if (previous) unlisten.call(this, type, previous);
-        if (typeof handler === "function") {
-          this._handlers.set(type, handler);
-          listen.call(this, type, handler);
-        } else {
-          this._handlers.delete(type);
-        }
-      },
-    });
+    return KeloNotification;
   }
 
   function normalizeBadgeCount(count) {
@@ -255,7 +263,20 @@
     }
   }
 
-  define(window, "Notification", KeloNotification);
+  // Found by feature detection from document start, made when first read; what the page assigns replaces it.
+  try {
+    Object.defineProperty(window, "Notification", {
+      get: () => {
+        const made = notificationClass();
+        define(window, "Notification", made);
+        return made;
+      },
+      set: (value) => define(window, "Notification", value),
+      configurable: true,
+    });
+  } catch (_) {
+    // The page keeps what it has.
+  }
   define(window, "__keloNotificationClick", routeClick);
   define(navigator, "setAppBadge", setAppBadge);
   define(navigator, "clearAppBadge", clearAppBadge);

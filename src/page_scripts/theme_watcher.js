@@ -29,22 +29,28 @@ document.addEventListener("DOMContentLoaded", function () {
     }
   }
 
-  setTimeout(check, FIRST_CHECK_MS);
+  // The watching starts with the first check: what changed before it, that check sees.
+  function watch() {
+    let settle = null;
+    if (typeof MutationObserver === "function") {
+      const observer = new MutationObserver(function () {
+        clearTimeout(settle);
+        settle = setTimeout(check, SETTLE_MS);
+      });
+      for (const element of [document.documentElement, document.body]) {
+        if (element) observer.observe(element, { attributes: true, attributeFilter: WATCHED });
+      }
+    }
 
-  let settle = null;
-  if (typeof MutationObserver === "function") {
-    const observer = new MutationObserver(function () {
-      clearTimeout(settle);
-      settle = setTimeout(check, SETTLE_MS);
-    });
-    for (const element of [document.documentElement, document.body]) {
-      if (element) observer.observe(element, { attributes: true, attributeFilter: WATCHED });
+    if (typeof window.matchMedia === "function") {
+      const system = window.matchMedia("(prefers-color-scheme: dark)");
+      if (typeof system.addEventListener === "function") system.addEventListener("change", check);
+      else if (typeof system.addListener === "function") system.addListener(check);
     }
   }
 
-  if (typeof window.matchMedia === "function") {
-    const system = window.matchMedia("(prefers-color-scheme: dark)");
-    if (typeof system.addEventListener === "function") system.addEventListener("change", check);
-    else if (typeof system.addListener === "function") system.addListener(check);
-  }
+  setTimeout(function () {
+    check();
+    watch();
+  }, FIRST_CHECK_MS);
 });

@@ -120,12 +120,13 @@ void listen_to_bridge(WebKitUserContentManager* content, const BridgeCall& call)
 WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related,
                      const WindowPlan& plan, bool controlled_by_automation, WebWindowEvents events)
     : label_(plan.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation),
-      bridge_token_(random_token()) {
+      bridge_token_(random_token()), cancellable_(g_cancellable_new()) {
     WebKitUserContentManager* content = user_content_with(plan.scripts);
     listen_to_bridge(content, events_.bridge_call);
     WebKitSettings* settings = settings_for(plan);
-    // A popup shares its opener's process and session, so window.open() gets a live object;
-    // its page also speaks on the opener's message channel, hence the bridge tokens.
+    // A popup shares its opener's process and session, so window.open() gets a live object, and a
+    // further window the main one's; its page also speaks on that view's message channel, hence the
+    // bridge tokens.
     web_view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                                        "user-content-manager", content, "settings", settings,
                                                        "is-controlled-by-automation", controlled_by_automation,
@@ -136,8 +137,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
                                                        nullptr));
     g_object_unref(settings);
     g_object_unref(content);
-    // A popup's page may speak on its opener's channel: that one stays open while the popup lives,
-    // whenever the opener goes.
+    // A popup's page (or a further window's) may speak on the related view's channel: that one stays
+    // open while this view lives, whenever the other goes.
     if (related) {
         WebKitUserContentManager* opener = webkit_web_view_get_user_content_manager(related);
         opener_content_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(opener));
@@ -173,7 +174,7 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
 
     handle_challenges(window_, web_view_, plan.sign_in);
 
-    if (!related) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
+    if (!plan.opener) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
     // The site itself once its challenges have their answers in place.
     if (plan.sign_in) webkit_web_view_load_uri(web_view_, plan.sign_in->address.c_str());
 }
@@ -236,6 +237,9 @@ void WebWindow::paint_background(const Rgb& color) {
 }
 
 WebWindow::~WebWindow() {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
+    if (draw_wait_) g_source_remove(draw_wait_);
     if (background_css_) g_object_unref(background_css_);
     if (!destroying_) {
         g_signal_handlers_disconnect_by_data(window_, this);
@@ -246,7 +250,32 @@ WebWindow::~WebWindow() {
 }
 
 void WebWindow::show() { gtk_widget_show_all(GTK_WIDGET(window_)); }
-void WebWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+
+void WebWindow::hide() {
+    gtk_widget_hide(GTK_WIDGET(window_));
+    // A window hidden before its first show stops the page painting for it.
+    GtkWidget* view = GTK_WIDGET(web_view_);
+    if (gtk_widget_get_mapped(view) && !gtk_widget_get_mapped(GTK_WIDGET(window_))) gtk_widget_unmap(view);
+}
+
+void WebWindow::paint_while_hidden() {
+    GtkWidget* window = GTK_WIDGET(window_);
+    GtkWidget* view = GTK_WIDGET(web_view_);
+    if (gtk_widget_get_visible(window) || gtk_widget_get_mapped(view)) return;
+    // Shown as they will be, so that the window's size below leaves the title bar its part.
+    for (GtkWidget* widget = view; widget && widget != window; widget = gtk_widget_get_parent(widget))
+        gtk_widget_show(widget);
+    if (GtkWidget* bar = gtk_window_get_titlebar(window_)) gtk_widget_show_all(bar);
+    gtk_widget_realize(window);
+    // The size the window will be shown at, without its decorations: its content's, so the web view's.
+    int width = 0, height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    gtk_widget_get_preferred_size(view, nullptr, nullptr);  // GTK allocates only what it has measured
+    GtkAllocation allocation{0, 0, width, height};
+    gtk_widget_size_allocate(view, &allocation);
+    // Mapped inside a window that is not: nothing reaches the screen until the window is shown.
+    gtk_widget_map(view);
+}
 
 void WebWindow::focus() {
     if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
@@ -492,7 +521,59 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     }
     if (event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(view);
-    if (window->events_.page_loaded) window->events_.page_loaded(window->label_, uri ? uri : "");
+    // A window about to be shown on this load shows the page drawn, not an empty frame before it.
+    if (!gtk_widget_get_visible(GTK_WIDGET(window->window_)) && gtk_widget_get_mapped(GTK_WIDGET(view)))
+        window->report_loaded_once_drawn(uri ? uri : "");
+    else
+        window->report_loaded(uri ? uri : "");
+}
+
+void WebWindow::report_loaded(const std::string& uri) {
+    if (events_.page_loaded) events_.page_loaded(label_, uri);
+}
+
+namespace {
+
+// Settles after the frame that follows the load has been painted: a task queued from inside that
+// frame's animation callbacks runs once the frame is done.
+constexpr const char* kAfterNextFrame = "await new Promise(done => requestAnimationFrame(() => setTimeout(done)))";
+// Longer than drawing most pages takes; past it the window is shown as it is.
+constexpr guint kDrawWaitMs = 500;
+
+}  // namespace
+
+void WebWindow::report_loaded_once_drawn(const std::string& uri) {
+    const bool waiting = pending_load_.has_value();
+    pending_load_ = uri;
+    if (waiting) return;
+    // In the app's own script world, where the page cannot replace the functions it uses.
+    webkit_web_view_call_async_javascript_function(
+        web_view_, kAfterNextFrame, -1, nullptr, kBridgeWorld, nullptr, cancellable_,
+        [](GObject* view, GAsyncResult* result, gpointer self) {
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (value) g_object_unref(value);
+            const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+            g_clear_error(&error);
+            // Any other error (the page went away) reports the load all the same.
+            if (!gone) static_cast<WebWindow*>(self)->report_pending_load();
+        },
+        this);
+    draw_wait_ = g_timeout_add(kDrawWaitMs, [](gpointer self) {
+        auto* window = static_cast<WebWindow*>(self);
+        window->draw_wait_ = 0;
+        window->report_pending_load();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void WebWindow::report_pending_load() {
+    if (!pending_load_) return;
+    const std::string uri = std::move(*pending_load_);
+    pending_load_.reset();
+    if (draw_wait_) g_source_remove(draw_wait_);
+    draw_wait_ = 0;
+    report_loaded(uri);
 }
 
 void WebWindow::on_page_title(WebKitWebView* view, GParamSpec*, gpointer self) {

@@ -31,7 +31,8 @@ struct WebWindowEvents {
 // One application window holding one web view.
 class WebWindow {
 public:
-    // With `related`, the view is the popup that web view's page asked for.
+    // With `related`, the view runs in that web view's process: the popup its page asked for (the
+    // plan names the opener), or a further window of the site.
     WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related, const WindowPlan& plan,
               bool controlled_by_automation, WebWindowEvents events);
     ~WebWindow();
@@ -48,6 +49,9 @@ public:
     // The window.
     void show();
     void hide();
+    // The page lays out and paints at the window's size while the window is still hidden, so that
+    // showing it puts the drawn page on screen at once: the engine paints only a mapped web view.
+    void paint_while_hidden();
     void focus();
     void unminimize();
     void set_fullscreen(bool fullscreen);
@@ -101,6 +105,9 @@ private:
 
     void build_title_bar(const WindowPlan& plan);
     void toggle_menu_bar_on_lone_alt();
+    void report_loaded(const std::string& uri);
+    void report_loaded_once_drawn(const std::string& uri);
+    void report_pending_load();
 
     std::string label_;
     GtkWindow* window_ = nullptr;
@@ -125,6 +132,10 @@ private:
     bool alt_joined_ = false;
     bool alt_left_ = false;
     bool alt_up_ = false;
+    // A load reported once the page has been drawn: its address, and the bound on that wait.
+    std::optional<std::string> pending_load_;
+    guint draw_wait_ = 0;
+    GCancellable* cancellable_ = nullptr;
 };
 
 }  // namespace kelo::platform

@@ -62,9 +62,12 @@ Status WindowTable::create_window(const WindowPlan& plan) {
     if (windows_.count(plan.label)) return Error{"a window labelled " + plan.label + " already exists"};
     WebKitWebView* opener = plan.opener ? web_view_of(*plan.opener) : nullptr;
     if (plan.opener && !opener) return Error{"the window that asked for it is gone"};
-    auto window = std::make_unique<WebWindow>(application_, context_.get(), opener, plan, context_.automation(),
+    // When that window is gone, a fresh process serves.
+    WebKitWebView* related = opener ? opener : plan.shares_process_with ? web_view_of(*plan.shares_process_with) : nullptr;
+    auto window = std::make_unique<WebWindow>(application_, context_.get(), related, plan, context_.automation(),
                                               window_events());
     window->apply_state(fit_on_screen(window_states_.restorable(plan.label, options_.restore_flags), monitor_areas()));
+    if (plan.shown_when_loaded) window->paint_while_hidden();
     creation_order_.push_back(plan.label);
     windows_.emplace(plan.label, std::move(window));
     return {};

@@ -4,7 +4,7 @@ import subprocess
 import time
 import unittest
 
-from harness import App, DesktopCase, wait_for
+from harness import App, DesktopCase, process_tree, wait_for, web_processes
 
 
 
@@ -26,6 +26,13 @@ class Reveal(DesktopTest):
         self.assertLess(time.monotonic() - started, 3.0)
         # What a user sees: the page itself, painted, not an empty window.
         wait_for(lambda: self.desktop.pixel(640, 400) == "#1e6fd9", what="the page's blue on screen")
+
+    def test_the_page_is_drawn_while_the_window_is_still_hidden(self):
+        # So that the window comes up with the page on it, not empty: the engine draws only a page it
+        # takes for visible, and the window is shown only after the load that the page reports here.
+        self.start("basic")
+        reports = lambda: [path for path, _ in self.server.server.requests if path.startswith("/seen?")]
+        self.assertEqual(wait_for(reports, what="the page's report at its load"), ["/seen?visible"])
 
     def test_shown_after_three_seconds_when_the_page_never_loads(self):
         app = self.start("hang")
@@ -62,6 +69,18 @@ class Reveal(DesktopTest):
         wait_for(lambda: self.shown(app), timeout=2.8, what="the local page to load and show")
         # The app's own page is white with a dark heading in the middle.
         wait_for(lambda: self.desktop.pixel(100, 400) == "#ffffff", what="the local page on screen")
+
+
+class FurtherWindows(DesktopTest):
+    def test_a_further_window_runs_in_the_main_windows_web_process_and_is_drawn_before_it_shows(self):
+        app = self.start("tray")  # multi_window: a second launch opens a further window
+        wait_for(lambda: self.shown(app), what="the main window")
+        self.assertEqual(App(self.desktop, "tray").wait(), 0)
+        wait_for(lambda: len(self.shown(app)) == 2, what="the further window")
+        seen = lambda: [path for path, _ in self.server.server.requests if path.startswith("/seen?")]
+        reports = wait_for(lambda: len(seen()) == 2 and seen(), what="both pages' reports")
+        self.assertEqual(reports, ["/seen?visible"] * 2)
+        self.assertEqual(web_processes(process_tree(app.process.pid)), 1)
 
 
 class Fullscreen(DesktopTest):

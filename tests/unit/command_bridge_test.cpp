@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "util/state_files.h"
 #include "app/config/config_parser.h"
@@ -35,12 +36,13 @@ struct Bridge {
     // The answer as text: the JSON value, or "reject: <text>".
     std::string call(const std::string& command, const json& args = json::object(), const std::string& label = "kelo",
                      const std::string& page = "https://example.com/inbox") {
-        std::string answer = "(no answer)";
-        bridge.handle(label, page, json{{"command", command}, {"args", args}}.dump(), [&](Result<json> result) {
-            answer = result.ok() ? result.value().dump() : "reject: " + result.error().message;
+        // A coalesced change answers later, after this call has returned: the answer outlives it.
+        auto answer = std::make_shared<std::string>("(no answer)");
+        bridge.handle(label, page, json{{"command", command}, {"args", args}}.dump(), [answer](Result<json> result) {
+            *answer = result.ok() ? result.value().dump() : "reject: " + result.error().message;
         });
         shell.advance();
-        return answer;
+        return *answer;
     }
 };
 

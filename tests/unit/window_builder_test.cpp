@@ -247,5 +247,43 @@ TEST(OpenConfiguredWindow, BuildsHidden) {
     EXPECT_FALSE(shell.windows["kelo"].visible);
 }
 
+// Only a window that the core will show on its page's load may paint ahead of being shown: one that starts in
+// the tray can stay hidden for the whole session.
+TEST(OpenConfiguredWindow, PaintsAheadOnlyWhenRevealedOnLoad) {
+    test::TempHome home;
+    const struct {
+        const char* window_extra;
+        const char* label;
+        bool shown_when_loaded;
+    } cases[] = {
+        {"", "kelo", true},
+        {"", "kelo-1", true},
+        {R"(,"start_to_tray":true)", "kelo", false},
+        {R"(,"start_to_tray":true)", "kelo-2", true},
+    };
+    for (const auto& c : cases) {
+        test::MemoryShell shell;
+        const auto state = state_with(c.window_extra);
+        ASSERT_TRUE(open_configured_window(shell, *state, c.label).ok());
+        EXPECT_EQ(shell.windows[c.label].plan.shown_when_loaded, c.shown_when_loaded) << c.window_extra << c.label;
+    }
+    // A popup is shown at once.
+    test::MemoryShell shell;
+    const auto state = state_with("");
+    ASSERT_TRUE(build_window(shell, *state, {.start = "https://example.com/", .start_is_absolute = true,
+                                             .label = "kelo-3", .visible = true, .shown_when_loaded = true}).ok());
+    EXPECT_FALSE(shell.windows["kelo-3"].plan.shown_when_loaded);
+}
+
+TEST(OpenConfiguredWindow, FurtherWindowsRunInTheMainWindowsProcess) {
+    test::TempHome home;
+    test::MemoryShell shell;
+    const auto state = state_with("");
+    ASSERT_TRUE(open_configured_window(shell, *state, "kelo").ok());
+    ASSERT_TRUE(open_configured_window(shell, *state, "kelo-1").ok());
+    EXPECT_EQ(shell.windows["kelo"].plan.shares_process_with, std::nullopt);
+    EXPECT_EQ(shell.windows["kelo-1"].plan.shares_process_with, "kelo");
+}
+
 }  // namespace
 }  // namespace kelo

@@ -63,6 +63,11 @@ struct WindowPlan {
     std::optional<std::string> opener;
     // When set, the window starts on about:blank and loads `sign_in->address` itself.
     std::optional<SignIn> sign_in;
+    // The window whose web process this one's page runs in: one process serves the site's windows.
+    std::optional<std::string> shares_process_with;
+    // Hidden now and shown by the core once its page has loaded: the page may lay out and paint
+    // while the window is still off screen, so that it comes up drawn.
+    bool shown_when_loaded = false;
 };
 
 }  // namespace kelo

@@ -81,6 +81,8 @@ Result<WindowPlan> window_plan(const AppState& state, const WindowRequest& reque
     if (main && plan.title_bar == TitleBarStyle::Transparent) plan.background = read_title_bar_color(state.manifest);
     plan.scripts = init_scripts(state, entry);
     plan.opener = request.opener;
+    plan.shares_process_with = request.shares_process_with;
+    plan.shown_when_loaded = request.shown_when_loaded && !request.visible;
     // The handling must be in place before the site's first request, so the site loads after it.
     if (main && entry.url_type == "web" && (config.basic_auth || entry.ignore_certificate_errors)) {
         if (const auto address = Url::try_parse(plan.start_url); address && !address->hostname().empty()) {
@@ -115,7 +117,16 @@ Status open_configured_window(Windows& windows, const AppState& state, const std
     const WindowConfig& entry = state.first_window();
     if (entry.url_type != "web" && entry.url_type != "local")
         return Error{"url_type must be 'web' or 'local', got '" + entry.url_type + "'"};
-    return build_window(windows, state, {.start = entry.url, .label = label, .visible = false});
+    const bool main = label == kMainLabel;
+    // Further windows are revealed on their page's load; the main one too, unless it starts in the tray.
+    // They run in the main window's web process: a process more for each window of the same site
+    // would cost some 30 MiB each and buy only that a page stuck in one window leaves the others.
+    return build_window(windows, state,
+                        {.start = entry.url,
+                         .label = label,
+                         .visible = false,
+                         .shown_when_loaded = !main || !starts_to_tray(state.config),
+                         .shares_process_with = main ? std::nullopt : std::optional<std::string>(kMainLabel)});
 }
 
 }  // namespace kelo

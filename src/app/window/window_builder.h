@@ -16,7 +16,9 @@ struct WindowRequest {
     bool start_is_absolute = false;
     std::string label;
     bool visible = false;
+    bool shown_when_loaded = false;     // hidden until the core's reveal on its page's load
     std::optional<std::string> opener;  // the window whose page asked for this popup
+    std::optional<std::string> shares_process_with;
 };
 
 // The app's own pages, compiled in, are served under this scheme at this address.
