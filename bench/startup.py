@@ -8,6 +8,7 @@ MiniBrowser in the same mode; MiniBrowser's other mode is shown for what it cost
 What counts is what a user sees, read from the screen every few milliseconds: the page is
 visible once its background colour is on screen. Per browser and run:
   launch        exec to the page visible;
+  request       exec to the page's request reaching the server (nan when every run took it from its cache);
   load->page    the page's load event (a request it sends from its load handler) to the page visible;
   bare window   how long something of the browser (a frame, an empty view) was on screen before the page;
   before load   whether anything of the browser reached the screen before the page's load event;
@@ -51,6 +52,8 @@ class Beacon(http.server.SimpleHTTPRequestHandler):
         super().__init__(*args, directory=HERE, **kwargs)
 
     def do_GET(self):
+        if self.path == "/page.html" and self.server.requested_at is None:
+            self.server.requested_at = time.monotonic()
         # The app's address is built in: the page chosen is served under it.
         if self.path != "/page.html" or self.server.page == "page":
             return super().do_GET()
@@ -101,8 +104,8 @@ class Screen:
 
 
 def measure(screen, blank, server, command, env):
-    """(launch, load->page, bare window, before load, PSS MiB) of one launch; times in seconds."""
-    server.loaded_at = None
+    """(launch, load->page, bare window, before load, PSS MiB, request) of one launch; times in seconds."""
+    server.loaded_at = server.requested_at = None
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
@@ -122,7 +125,8 @@ def measure(screen, blank, server, command, env):
             raise RuntimeError("the page never showed or never loaded in " + command[0])
         time.sleep(3)
         memory = harness.pss_kib(harness.process_tree(process.pid)) / 1024
-        return page - start, page - loaded, page - first, first < loaded, memory
+        requested = server.requested_at - start if server.requested_at is not None else None  # None: from its cache
+        return page - start, page - loaded, page - first, first < loaded, memory, requested
     finally:
         harness.stop_session(process)
         # The next launch starts on an empty screen.
@@ -144,6 +148,7 @@ def main():
     desktop = harness.Desktop()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Beacon)
     server.page = args.page
+    server.requested_at = None
     threading.Thread(target=server.serve_forever, daemon=True).start()
     profile = tempfile.mkdtemp(prefix="kelo-bench-")
     try:
@@ -170,15 +175,17 @@ def main():
         for _ in range(args.runs):  # interleaved, so drift hits every peer alike
             for name, command, env in peers:
                 results[name].append(measure(screen, blank, server, command, env))
-        print("%-30s %11s %14s %16s %12s %10s" % ("", "launch (ms)", "load->page (ms)", "bare window (ms)",
-                                                  "before load", "PSS (MiB)"))
+        print("%-30s %11s %12s %14s %16s %12s %10s" % ("", "launch (ms)", "request (ms)", "load->page (ms)",
+                                                       "bare window (ms)", "before load", "PSS (MiB)"))
         medians = {}
         for name, samples in results.items():
             launch, after_load, bare, memory = (statistics.median(s[i] for s in samples) for i in (0, 1, 2, 4))
+            requests = [s[5] for s in samples if s[5] is not None]
+            request = statistics.median(requests) if requests else float("nan")
             early = sum(1 for s in samples if s[3])
             medians[name] = (launch * 1000, memory)
-            print("%-30s %11.0f %14.0f %16.0f %8d of %d %10.1f" % (name, launch * 1000, after_load * 1000, bare * 1000,
-                                                                   early, len(samples), memory))
+            print("%-30s %11.0f %12.0f %14.0f %16.0f %8d of %d %10.1f" % (
+                name, launch * 1000, request * 1000, after_load * 1000, bare * 1000, early, len(samples), memory))
         ours, floor = medians["kelo"], medians["MiniBrowser (%s)" % same_mode]
         print("kelo / MiniBrowser, both with %s: launch %.2f, memory %.2f" % (
             same_mode, ours[0] / floor[0], ours[1] / floor[1]))
