@@ -65,17 +65,25 @@ def rss_mib(pid):
     return 0.0
 
 
+def _proc_text(pid, name):
+    """/proc/<pid>/<name>, or "" once the process has gone."""
+    try:
+        with open("/proc/%s/%s" % (pid, name)) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
 def process_tree(pid):
     """pid and all its descendants."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             try:
-                with open("/proc/%s/stat" % entry) as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
+                parent = int(_proc_text(entry, "stat").rsplit(")", 1)[1].split()[1])
+            except (ValueError, IndexError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
     found, queue = [], [pid]
     while queue:
         current = queue.pop()
@@ -86,26 +94,13 @@ def process_tree(pid):
 
 def pss_kib(pids):
     """Proportional set size summed over processes: what they cost together, shared pages split between them."""
-    total = 0
-    for pid in pids:
-        try:
-            with open("/proc/%d/smaps_rollup" % pid) as f:
-                total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-        except OSError:
-            pass
-    return total
+    return sum(int(line.split()[1]) for pid in pids
+               for line in _proc_text(pid, "smaps_rollup").splitlines() if line.startswith("Pss:"))
 
 
 def web_processes(pids):
     """How many of the processes are web content processes."""
-    count = 0
-    for pid in pids:
-        try:
-            with open("/proc/%d/comm" % pid) as f:
-                count += f.read().startswith("WebKitWebProces")
-        except OSError:
-            pass
-    return count
+    return sum(_proc_text(pid, "comm").startswith("WebKitWebProces") for pid in pids)
 
 
 def free_port():
