@@ -499,6 +499,9 @@ TEST_F(DownloadHome, EngineDownloadsAreNamedLikeOursAndReported) {
     EXPECT_EQ(downloads.on_start("kelo-1", "https://site.test/files/Q3%20report.pdf", std::nullopt), dir / "Q3%20report.pdf");
     EXPECT_EQ(downloads.on_start("kelo-1", "https://site.test/a/report.pdf?x", "/tmp/proposed/report.pdf"), dir / "report-1.pdf");
     EXPECT_EQ(downloads.on_start("kelo", "https://site.test/", std::nullopt), dir / "download");
+    // A name no file can have is refused, not cut at its NUL.
+    EXPECT_EQ(downloads.on_start("kelo", "https://site.test/e", std::string("evil\0.sh", 8)), std::nullopt);
+    EXPECT_FALSE(fs::exists(dir / "evil"));
 
     // Finished: the chosen file is remembered and offered, in the window that started it.
     downloads.on_finish("kelo-1", "https://site.test/a/report.pdf?x", std::nullopt, true);

@@ -41,8 +41,12 @@ std::optional<std::filesystem::path> WebViewDownloads::on_start(const std::strin
     if (name.empty()) name = last_segment(address);
     if (name.empty()) name = "download";
     const std::filesystem::path path = directory.value() / sanitize_download_filename(name);
-    if (!is_valid_utf8(path.native()) || !is_nameable_path(path)) {
+    if (!is_valid_utf8(path.native())) {
         log_line("Download destination is not valid UTF-8");
+        return std::nullopt;
+    }
+    if (!is_nameable_path(path)) {
+        log_line("Download destination holds a character no file name can");
         return std::nullopt;
     }
     const auto held = [this](const std::filesystem::path& candidate) { return files_.reserved.contains(candidate); };
