@@ -22,6 +22,7 @@
 #include "app/config/build_inputs.h"
 #include "app/config/config_parser.h"
 #include "app/window/window_builder.h"
+#include "median.h"
 #include "offscreen_view.h"
 
 namespace {
@@ -138,11 +139,6 @@ double engine_find(Engine& engine, void (*find)(WebKitFindController*, const gch
     find(engine.controller, query.c_str(), WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE, kMaxMatches);
     wait_for(engine.done);
     return engine.at - start;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer done) {

@@ -24,6 +24,7 @@
 #include "app/config/config_parser.h"
 #include "app/config/build_inputs.h"
 #include "app/window/window_builder.h"
+#include "median.h"
 #include "offscreen_view.h"
 
 namespace {
@@ -204,11 +205,6 @@ int by_module(const std::string& url, int rounds, const std::vector<kelo::InitSc
     }
     std::printf("%-28s %16.3f %18.3f\n", "all", start_total, dcl_total);
     return 0;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Millisecond-rounded values jitter across the rounding, so their mean resolves finer than a median.

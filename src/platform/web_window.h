@@ -102,7 +102,6 @@ private:
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer self);
 
-
     void build_title_bar(const WindowPlan& plan);
     void toggle_menu_bar_on_lone_alt();
     void report_loaded(const std::string& uri);
