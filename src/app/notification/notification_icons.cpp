@@ -1,8 +1,5 @@
 #include "app/notification/notification_icons.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include "app/invoke/desktop_download_window.h"
 #include "app/invoke/download_engine.h"
 #include "util/log.h"
+#include "util/state_files.h"
 #include "util/user_dirs.h"
 
 namespace kelo {
@@ -60,28 +58,6 @@ bool fresh(const fs::path& file) {
     std::error_code error;
     const auto written = fs::last_write_time(file, error);
     return !error && fs::file_time_type::clock::now() - written < kFresh;
-}
-
-// Written under a name of its own and then put in place, so the server never reads half a file.
-Status write_file(const fs::path& file, const std::string& bytes) {
-    std::string temporary = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return Error{"cannot create a file in " + file.parent_path().string()};
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
-    }
-    const bool closed = ::close(fd) == 0;
-    std::error_code error;
-    if (done == bytes.size() && closed) fs::rename(temporary, file, error);
-    if (done != bytes.size() || !closed || error) {
-        fs::remove(temporary, error);
-        return Error{"cannot write " + file.string()};
-    }
-    return {};
 }
 
 // Only the most recent icons stay.
@@ -145,9 +121,8 @@ std::optional<fs::path> NotificationIcons::file_for(const std::string& label, co
         if (reader.too_large) log_line("Notification icon larger than 1 MiB: " + url.href());
         return std::nullopt;
     }
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (auto written = write_file(file, reader.body); !written.ok()) {
+    // Put in place whole, so the server never reads half a file.
+    if (auto written = write_state_file(file, reader.body); !written.ok()) {
         log_line("Notification icon not kept: " + written.error().message);
         return std::nullopt;
     }
