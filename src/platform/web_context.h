@@ -34,6 +34,7 @@ public:
     void all_cookies(std::function<void(Result<std::vector<Cookie>>)> done);
 
 private:
+    void keep_web_data(WebKitWebsiteDataManager* data);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer self);
 

@@ -1,5 +1,7 @@
 #include "platform/web_downloads.h"
 
+#include <sys/stat.h>
+
 namespace kelo::platform {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 struct Steering {
     DesktopEvents& events;
     std::function<std::string(WebKitWebView*)> label_of;
+    mode_t file_mode;
 };
 
 // One download's record, kept on the WebKitDownload itself.
@@ -52,6 +55,8 @@ void on_finished(WebKitDownload* download, gpointer) {
         g_autofree char* path = g_filename_from_uri(destination, nullptr, nullptr);
         if (path) written = path;
     }
+    // The engine wrote it under the app's private umask; it is the user's file like any other.
+    if (written && !record->failed) ::chmod(written->c_str(), record->steering->file_mode);
     record->steering->events.on_download_finished(record->label, record->address, written, !record->failed);
 }
 
@@ -70,9 +75,9 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 }  // namespace
 
 void steer_web_downloads(WebKitWebContext* context, DesktopEvents& events,
-                         std::function<std::string(WebKitWebView*)> label_of) {
+                         std::function<std::string(WebKitWebView*)> label_of, mode_t file_mode) {
     // Lives as long as the context, which lives as long as the app.
-    auto* steering = new Steering{events, std::move(label_of)};
+    auto* steering = new Steering{events, std::move(label_of), file_mode};
     g_signal_connect_data(context, "download-started", G_CALLBACK(on_download_started), steering,
                           [](gpointer data, GClosure*) { delete static_cast<Steering*>(data); },
                           G_CONNECT_DEFAULT);

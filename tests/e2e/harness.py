@@ -121,8 +121,10 @@ def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
-    """Serves tests/e2e/pages, plus /hang: a page whose load never finishes, and /files/<name>: a small
-    PDF. Every request's path and headers are kept in the server's `requests`."""
+    """Serves tests/e2e/pages, plus /hang: a page whose load never finishes, /files/<name>: a small
+    PDF, /sign-in: signed_in.html with the server's session cookie (`session_token`, for a day) and a
+    cookie for the session only, and /signed-in: whether the page should quit the app
+    (`quit_when_signed_in`). Every request's path and headers are kept in the server's `requests`."""
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=PAGES, **kwargs)
@@ -133,6 +135,25 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
             body = b"%PDF-1.4\n% " + self.path.encode() + b"\n%%EOF\n"
             self.send_response(200)
             self.send_header("Content-Type", "application/pdf")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        if self.path.startswith("/sign-in"):
+            with open(os.path.join(PAGES, "signed_in.html"), "rb") as f:
+                body = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Set-Cookie", "session=%s; Max-Age=86400; Path=/; HttpOnly" % self.server.session_token)
+            self.send_header("Set-Cookie", "visit=1; Path=/")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        if self.path.startswith("/signed-in"):
+            body = json.dumps({"quit": self.server.quit_when_signed_in}).encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)
@@ -157,6 +178,8 @@ class PageServer:
         self.server.daemon_threads = True
         self.server.hanging = threading.Event()
         self.server.requests = []
+        self.server.session_token = "abc"
+        self.server.quit_when_signed_in = False
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 

@@ -137,6 +137,9 @@ class ClearCacheRestart(DesktopCase):
     def page_colour(self, expected):
         wait_for(lambda: self.desktop.pixel(640, 500) == expected, what="the page in " + expected)
 
+    def cookie_of_the_last_load(self):
+        return [headers for path, headers in self.server.server.requests if path == "/menu.html?remember"][-1].get("Cookie")
+
     def test_clears_the_sites_data_and_starts_again(self):
         self.addCleanup(self.stop_our_apps)
         first = App(self.desktop, "menu")
@@ -148,6 +151,7 @@ class ClearCacheRestart(DesktopCase):
         second = App(self.desktop, "menu")
         window = self.window_of(second.process.pid)
         self.page_colour(self.RED)
+        self.assertEqual(self.cookie_of_the_last_load(), "seen=1")
         subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "ctrl+shift+BackSpace"],
                        env=self.desktop.env, check=True)
         self.assertEqual(second.wait(), 0)
@@ -157,6 +161,7 @@ class ClearCacheRestart(DesktopCase):
         self.assertNotIn(second.process.pid, restarted)
         self.window_of(restarted[0])
         self.page_colour(self.BEIGE)
+        self.assertIsNone(self.cookie_of_the_last_load())
 
 
 if __name__ == "__main__":

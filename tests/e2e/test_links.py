@@ -4,6 +4,7 @@ desktop's default application (observed through a recorder registered as the def
 a click downloads."""
 
 import os
+import stat
 import subprocess
 import time
 import unittest
@@ -115,7 +116,12 @@ class Links(LinkCase):
         self.open_links()
         self.driver.click("#blob")
         wait_for(lambda: "made-here.txt" in self.downloads(), what="the blob's file")
-        with open(os.path.join(self.desktop.home, "Downloads", "made-here.txt")) as f:
+        path = os.path.join(self.desktop.home, "Downloads", "made-here.txt")
+        # The user's file like any other, though the engine keeps its own data private.
+        umask = os.umask(0)
+        os.umask(umask)
+        wait_for(lambda: stat.S_IMODE(os.stat(path).st_mode) == 0o666 & ~umask, what="the file's usual mode")
+        with open(path) as f:
             self.assertEqual(f.read(), "made in the page")
 
     def test_a_page_the_bridge_refuses_still_saves_its_pdf(self):

@@ -16,6 +16,7 @@
 #include "app/window/window_placement.h"
 #include "app/window/window_state_store.h"
 #include "temp_home.h"
+#include "util/private_files.h"
 #include "util/state_files.h"
 
 namespace kelo {
@@ -104,6 +105,40 @@ TEST(StateFiles, AKillAtAnyMomentLeavesTheOldOrTheNewTextNeverHalf) {
         const std::string now = contents(file);
         EXPECT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
     }
+}
+
+unsigned mode_of(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(PrivateFiles, MadeOrNarrowedToTheOwnerAndNothingElseTakenForThem) {
+    test::TempHome home;
+    const fs::path dir = home.root();
+    // New ones, under a umask that would leave them readable.
+    const mode_t umask = ::umask(022);
+    EXPECT_TRUE(make_private_folder(dir / "new" / "webdata").ok());
+    EXPECT_TRUE(make_private_file(dir / "new" / "webdata" / "cookies.sqlite").ok());
+    EXPECT_EQ(mode_of(dir / "new" / "webdata"), 0700u);
+    EXPECT_EQ(mode_of(dir / "new" / "webdata" / "cookies.sqlite"), 0600u);
+    // Older ones keep their contents and lose what others could do with them.
+    fs::create_directory(dir / "old");
+    ::chmod((dir / "old").c_str(), 0755);
+    std::ofstream(dir / "old" / "cookies.sqlite") << "kept";
+    ::chmod((dir / "old" / "cookies.sqlite").c_str(), 0644);
+    EXPECT_TRUE(make_private_folder(dir / "old").ok());
+    EXPECT_TRUE(make_private_file(dir / "old" / "cookies.sqlite").ok());
+    EXPECT_EQ(mode_of(dir / "old"), 0700u);
+    EXPECT_EQ(mode_of(dir / "old" / "cookies.sqlite"), 0600u);
+    EXPECT_EQ(contents(dir / "old" / "cookies.sqlite"), "kept");
+    ::umask(umask);
+    // Something else in their place is an error, and a FIFO does not block.
+    std::ofstream(dir / "file") << "x";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    EXPECT_FALSE(make_private_folder(dir / "file").ok());
+    EXPECT_FALSE(make_private_file(dir / "old").ok());
+    EXPECT_FALSE(make_private_file(dir / "fifo").ok());
+    EXPECT_EQ(mode_of(dir / "fifo"), 0644u);
 }
 
 TEST(WindowStateStore, AnUnreadableOrOddFileIsAnEmptyStoreAndTheAppGoesOn) {
