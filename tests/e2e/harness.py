@@ -132,32 +132,14 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         self.server.requests.append((self.path, dict(self.headers)))
         if self.path.startswith("/files/"):
-            body = b"%PDF-1.4\n% " + self.path.encode() + b"\n%%EOF\n"
-            self.send_response(200)
-            self.send_header("Content-Type", "application/pdf")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-            return
+            return self._reply("application/pdf", b"%PDF-1.4\n% " + self.path.encode() + b"\n%%EOF\n")
         if self.path.startswith("/sign-in"):
             with open(os.path.join(PAGES, "signed_in.html"), "rb") as f:
-                body = f.read()
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html")
-            self.send_header("Set-Cookie", "session=%s; Max-Age=86400; Path=/; HttpOnly" % self.server.session_token)
-            self.send_header("Set-Cookie", "visit=1; Path=/")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-            return
+                return self._reply("text/html", f.read(), [
+                    ("Set-Cookie", "session=%s; Max-Age=86400; Path=/; HttpOnly" % self.server.session_token),
+                    ("Set-Cookie", "visit=1; Path=/")])
         if self.path.startswith("/signed-in"):
-            body = json.dumps({"quit": self.server.quit_when_signed_in}).encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-            return
+            return self._reply("application/json", json.dumps({"quit": self.server.quit_when_signed_in}).encode())
         if self.path.startswith("/hang"):
             self.send_response(200)
             self.send_header("Content-Type", "text/html")
@@ -167,6 +149,15 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
             self.server.hanging.wait(30)
             return
         super().do_GET()
+
+    def _reply(self, content_type, body, headers=()):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def log_message(self, *args):
         pass
