@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/consent/sign_in_pages.h"
 #include "app/window/session_state.h"
 #include "app/window/window_builder.h"
 #include "app/window/window_labels.h"
@@ -79,6 +80,8 @@ Status Application::on_setup() {
 
 void Application::on_page_loaded(const std::string& label, const std::string& url) {
     if (is_about(url)) return;
+    // A new document starts without leave to act: a click on the last one was not for it.
+    state_->activation.forget(label);
     if (label == kMainLabel) {
         if (!startup_.start_to_tray) visibility_.reveal_once(label);
     } else if (is_further_window(label)) {
@@ -126,10 +129,20 @@ void Application::open_new_window() {
     });
 }
 
-std::optional<std::string> Application::on_new_window_request(const std::string& opener, const std::string& url) {
+void Application::on_user_input(const std::string& label) {
+    state_->activation.note_input(label, UserActivation::Clock::now());
+}
+
+std::optional<std::string> Application::on_new_window_request(const std::string& opener, const PopupRequest& popup) {
+    const std::string& url = popup.url;
     const auto parsed = Url::try_parse(url);
     const bool blank = parsed && parsed->scheme() == "about" && parsed->pathname() == "blank";
-    if (state_->config.windows.empty() || !(state_->first_window().new_window || blank)) return std::nullopt;
+    // Sign-in popups keep their opener, which the identity provider's page posts its answer to.
+    const bool sign_in = parsed && is_sign_in_popup(*parsed, popup.name);
+    if (state_->config.windows.empty() || !(state_->first_window().new_window || blank || sign_in)) return std::nullopt;
+    // One window for one click: the engine vouches that input started the request, our own record of
+    // that input lets it open one window only.
+    if (!popup.user_gesture || !state_->activation.consume(opener, UserActivation::Clock::now())) return std::nullopt;
     const std::string label = next_window_label(*state_);
     const WindowRequest request{.start = url, .start_is_absolute = true, .label = label, .visible = true,
                                 .opener = opener};

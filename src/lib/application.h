@@ -43,7 +43,8 @@ public:
     void on_exit() override;
     void on_page_loaded(const std::string& label, const std::string& url) override;
     bool on_close_requested(const std::string& label) override;
-    std::optional<std::string> on_new_window_request(const std::string& opener, const std::string& url) override;
+    std::optional<std::string> on_new_window_request(const std::string& opener, const PopupRequest& request) override;
+    void on_user_input(const std::string& label) override;
     void on_bridge_call(std::string_view message, std::function<void(const std::string&)> answer) override;
     std::optional<std::filesystem::path> on_download_started(const std::string& label, const std::string& address,
                                                              const std::optional<std::string>& proposed) override;

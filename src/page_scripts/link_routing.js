@@ -24,10 +24,10 @@
     return text.startsWith("javascript:") || text.startsWith("#");
   }
 
-  // The Linux web view can hand back a live-looking proxy for a popup the app refused, and the macOS one can
-  // abort on sign-in popups; there sign-in pages load in place.
+  // The macOS web view can abort on sign-in popups, so there sign-in pages load in place; here they open as
+  // popups and keep the opener that the provider's page posts its answer to.
   function shouldNavigateAuthInCurrentWindow() {
-    return /mac|linux/i.test(getDesktopPlatform());
+    return /mac/i.test(getDesktopPlatform());
   }
 
   function canNavigateAuthUrl(url) {

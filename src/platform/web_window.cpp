@@ -163,6 +163,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_release), this);
+    g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_pointer_input), this);
+    g_signal_connect(web_view_, "touch-event", G_CALLBACK(on_pointer_input), this);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
     if (plan.title_follows_page) {
         title_standing_in_ = plan.title;
@@ -428,7 +430,11 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
     auto* window = static_cast<WebWindow*>(self);
     if (!window->events_.new_window) return nullptr;
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    WebKitWebView* popup = window->events_.new_window(window->label_, uri ? uri : "about:blank");
+    const char* name = webkit_navigation_action_get_frame_name(action);
+    const PopupRequest request{.url = uri ? uri : "about:blank",
+                               .name = name ? name : "",
+                               .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE};
+    WebKitWebView* popup = window->events_.new_window(window->label_, request);
     return popup ? GTK_WIDGET(popup) : nullptr;
 }
 
@@ -464,8 +470,23 @@ bool is_alt(guint keyval) { return keyval == GDK_KEY_Alt_L || keyval == GDK_KEY_
 // view takes every key press for the page, and one the page leaves comes through here again
 // with the web view letting it pass, on to the accelerators. Returning TRUE keeps GtkWindow
 // from handing the key to the page once more.
+void WebWindow::note_input(guint32 time) {
+    // A key the page leaves comes back with its own time: one press is one input.
+    if (time == last_input_time_ && time != GDK_CURRENT_TIME) return;
+    last_input_time_ = time;
+    if (events_.user_input) events_.user_input(label_);
+}
+
+gboolean WebWindow::on_pointer_input(GtkWidget*, GdkEvent* event, gpointer self) {
+    const GdkEventType type = gdk_event_get_event_type(event);
+    if (type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN) static_cast<WebWindow*>(self)->note_input(gdk_event_get_time(event));
+    return FALSE;
+}
+
 gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
+    // As in browsers, a modifier alone or Escape gives a page no leave to act.
+    if (!event->is_modifier && event->keyval != GDK_KEY_Escape) window->note_input(event->time);
     const bool alt = is_alt(event->keyval);
     // By time, since a press the page leaves comes back after keys pressed later.
     if (alt && !(event->state & GDK_MOD1_MASK) && event->time != window->alt_down_time_) {

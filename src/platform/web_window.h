@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/desktop/desktop_events.h"
 #include "app/desktop/menu_model.h"
 #include "util/error.h"
 
@@ -24,8 +25,10 @@ struct WebWindowEvents {
     std::function<void(const std::string& label)> closing;
     // A call through the bridge, naming its window by token; `answer` takes the reply's JSON text.
     std::function<void(const std::string& message, std::function<void(const std::string& answer)> answer)> bridge_call;
-    // The page asks for a new window at `url`: the web view to give it, or none.
-    std::function<WebKitWebView*(const std::string& opener, const std::string& url)> new_window;
+    // The page asks for a new window: the web view to give it, or none.
+    std::function<WebKitWebView*(const std::string& opener, const PopupRequest& request)> new_window;
+    // A person's click, key or touch in the window.
+    std::function<void(const std::string& label)> user_input;
 };
 
 // One application window holding one web view.
@@ -100,6 +103,8 @@ private:
                                      gpointer);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_pointer_input(GtkWidget*, GdkEvent* event, gpointer self);
+    void note_input(guint32 time);
     static gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer self);
 
     void build_title_bar(const WindowPlan& plan);
@@ -128,6 +133,7 @@ private:
     // When the Alt key went down; whether another key went down since, whether the page left
     // the press, and whether Alt went up.
     guint32 alt_down_time_ = 0;
+    guint32 last_input_time_ = 0;
     bool alt_joined_ = false;
     bool alt_left_ = false;
     bool alt_up_ = false;

@@ -51,10 +51,11 @@ WebWindowEvents WindowTable::window_events() {
                               std::function<void(const std::string&)> answer) {
             events_->on_bridge_call(message, std::move(answer));
         },
-        .new_window = [this](const std::string& opener, const std::string& url) -> WebKitWebView* {
-            const auto label = events_->on_new_window_request(opener, url);
+        .new_window = [this](const std::string& opener, const PopupRequest& request) -> WebKitWebView* {
+            const auto label = events_->on_new_window_request(opener, request);
             return label ? web_view_of(*label) : nullptr;
         },
+        .user_input = [this](const std::string& label) { events_->on_user_input(label); },
     };
 }
 

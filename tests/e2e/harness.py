@@ -21,6 +21,7 @@ BUILD_DIR = os.environ.get("KELO_BUILD_DIR", os.path.join(os.path.dirname(__file
 PAGES = os.path.join(os.path.dirname(__file__), "pages")
 SCREEN = os.environ.get("KELO_E2E_SCREEN", "1280x800x24")
 PAGES_PORT = 8741  # the test configurations name it
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"  # how WebDriver names an element reference
 
 # The test's session bus: like the desktop's, but it starts no service installed on the machine or
 # for the user, so a test meets only the services it started itself.
@@ -395,6 +396,8 @@ class WebDriver:
     """A W3C WebDriver session on WebKitWebDriver, driving the app as it is."""
 
     def __init__(self, desktop, variant):
+        self.desktop = desktop
+        self._main_window = None
         self.port = free_port()
         # KELO_DRIVER_LOG keeps what the driver and the app print, for a failing test.
         with open(os.environ.get("KELO_DRIVER_LOG", os.devnull), "ab") as log:
@@ -458,10 +461,68 @@ class WebDriver:
         """A click as the engine gets it from a pointer, in the current browsing context."""
         self.call("POST", "/element/%s/click" % self.element(selector), {})
 
+    def main_window(self):
+        """The X id of the app's main window: its first."""
+        if self._main_window is None:
+            pid = wait_for(self.app_pid, what="the app process")
+            self._main_window = wait_for(lambda: self.desktop.visible_windows(pid), what="the main window")[0]
+        return self._main_window
+
+    def on_click(self, script, *args):
+        """Runs `script` (with `arguments`) in the handler of a click a person makes with the pointer on the
+        main window's page (the driver's own clicks never reach the desktop), as a page acts on a user's
+        gesture; returns what it returns. A page may open windows or other applications only so."""
+        self.execute("""
+            const [script, args] = arguments;
+            const button = document.createElement("button");
+            button.id = "kelo-test-gesture";
+            button.textContent = "act";
+            button.style = "position: fixed; inset: 0; width: 100%; height: 100%; z-index: 2147483647; opacity: 0";
+            button.addEventListener("click", () => {
+                button.remove();
+                try { window.__keloTestGesture = { value: new Function(script).apply(null, args) }; }
+                catch (error) { window.__keloTestGesture = { error: String(error) }; }
+            });
+            window.__keloTestGesture = undefined;
+            document.documentElement.appendChild(button);
+        """, script, list(args))
+        width, height = self.execute("return [window.innerWidth, window.innerHeight]")
+        self.pointer_click(width // 2, height // 2)
+        outcome = wait_for(lambda: self.execute("return window.__keloTestGesture"), what="the click")
+        if "error" in outcome:
+            raise AssertionError("the click's script: %r" % outcome)
+        return outcome.get("value")
+
+    def pointer_click(self, x, y):
+        """A person's click at (x, y) of the main window's page."""
+        # The page sits below the window's own header bar, if it draws one, inside an even border.
+        width, height = self.desktop.window_geometry(self.main_window())
+        inner_width, inner_height = self.execute("return [window.innerWidth, window.innerHeight]")
+        border = (width - inner_width) // 2
+        x, y = x + border, y + height - inner_height - border
+        # Raised first: a popup may lie over it.
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.main_window(), "mousemove", "--window",
+                        self.main_window(), str(int(x)), str(int(y)), "click", "1"], env=self.desktop.env, check=True)
+
+    def real_click(self, selector, frame=None):
+        """A person's click on the element `selector` of the main window's page, or of its frame element `frame`."""
+        centre = "const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];"
+        x, y = 0, 0
+        if frame:
+            left_top = "const r = arguments[0].getBoundingClientRect(); return [r.left + arguments[0].clientLeft, " \
+                       "r.top + arguments[0].clientTop];"
+            x, y = self.execute(left_top, {ELEMENT: self.element(frame)})
+            self.switch_to_frame(frame)
+        try:
+            inner_x, inner_y = self.execute(centre, {ELEMENT: self.element(selector)})
+        finally:
+            if frame:
+                self.switch_to_frame(None)
+        self.pointer_click(x + inner_x, y + inner_y)
+
     def switch_to_frame(self, selector=None):
         """Into the frame element `selector` of the current context, or back to the top with None."""
-        self.call("POST", "/frame", {"id": None if selector is None else {
-            "element-6066-11e4-a52e-4f735466cecf": self.element(selector)}})
+        self.call("POST", "/frame", {"id": None if selector is None else {ELEMENT: self.element(selector)}})
 
     def close(self):
         with contextlib.suppress(Exception):

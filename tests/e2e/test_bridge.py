@@ -141,7 +141,7 @@ class PopupAfterItsOpener(Bridge):
     variant = "closes"  # the main window closes for good; blank popups only
 
     def test_a_popup_keeps_its_bridge_when_the_window_that_opened_it_is_gone(self):
-        self.driver.execute("window.open('about:blank').location = arguments[0]", BASE + "second.html")
+        self.driver.on_click("window.open('about:blank').location = arguments[0]", BASE + "second.html")
         popup = wait_for(lambda: [h for h in self.driver.handles() if h != self.driver.main_handle],
                          what="the popup")[0]
         self.driver.call("POST", "/window", {"handle": popup})
@@ -196,7 +196,7 @@ class Popups(Bridge):
     variant = "popups"
 
     def test_a_blank_popup_is_a_live_window_object(self):
-        title = self.driver.execute("""
+        title = self.driver.on_click("""
             window.popup = window.open("about:blank");
             window.popup.document.write("<title>written by the opener</title>");
             return window.popup.document.title;
@@ -207,7 +207,7 @@ class Popups(Bridge):
 
     def test_a_site_window_may_call_commands_and_labels_outlive_closed_windows(self):
         for round in range(2):  # the second one opens after the first has closed
-            self.driver.execute("window.site = window.open(arguments[0])", BASE + "second.html")
+            self.driver.on_click("window.site = window.open(arguments[0])", BASE + "second.html")
             handle = wait_for(lambda: [h for h in self.driver.handles() if h != self.driver.main_handle],
                               what="the new window")[0]
             self.driver.call("POST", "/window", {"handle": handle})

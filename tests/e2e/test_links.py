@@ -56,7 +56,7 @@ class LinkCase(DrivenAppCase):
 class Links(LinkCase):
     def test_a_link_to_another_site_opens_in_the_default_browser_and_the_window_stays(self):
         page = self.open_links()
-        self.driver.click("#external")
+        self.driver.real_click("#external")
         self.wait_opened("http://localhost:%d/second.html" % self.other.server.server_address[1])
         time.sleep(0.5)
         self.assertEqual(self.driver.url(), page)
@@ -77,7 +77,7 @@ class Links(LinkCase):
 
     def test_mailto_goes_to_the_mail_application(self):
         page = self.open_links()
-        self.driver.click("#mail")
+        self.driver.real_click("#mail")
         self.wait_opened("mailto:someone@example.com?subject=Hi")
         self.assertEqual(self.driver.url(), page)
 
@@ -88,19 +88,20 @@ class Links(LinkCase):
         self.driver.switch_to_frame("#frame")
         try:
             wait_for(lambda: self.driver.execute("return document.readyState") == "complete", what="the frame's page")
-            self.driver.click("#away")
         finally:
             self.driver.switch_to_frame(None)
+        self.driver.real_click("#away", frame="#frame")
         self.wait_opened("https://example.org/from-frame")
 
     def test_a_frame_link_from_a_window_that_is_no_frame_of_the_page_is_ignored(self):
         self.open_links()
-        self.driver.execute("""
+        self.driver.on_click("window.testPopup = window.open('')")
+        # In a click of its own, so that only the receiver's check can stop a launch.
+        self.driver.on_click("""
             const link = { type: "kelo:frame-external-link", url: "https://example.org/from-the-page" };
             window.postMessage(link, "*");
-            const popup = window.open("");
-            new popup.Function("link", "opener.postMessage(link, '*')")(link);
-            popup.close();
+            new window.testPopup.Function("link", "opener.postMessage(link, '*')")(link);
+            window.testPopup.close();
         """)
         time.sleep(1)
         self.assertNotIn("https://example.org/from-the-page", self.opened())
@@ -196,7 +197,7 @@ class NewWindows(LinkCase):
         handles = self.driver.handles()
         pid = self.driver.app_pid()
         windows = len(self.desktop.visible_windows(pid))
-        self.driver.click("#blank")
+        self.driver.real_click("#blank")
         wait_for(lambda: len(self.desktop.visible_windows(pid)) > windows, what="a second app window")
         self.assertEqual(self.driver.url(), page)
         self.assertTrue(len(self.driver.handles()) >= len(handles))

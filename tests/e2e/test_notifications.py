@@ -50,7 +50,7 @@ class NotificationCase(DesktopCase):
 
     def open_site_window(self):
         """A second window of the site, made current; the main one's handle is kept."""
-        self.driver.execute("window.site = window.open(arguments[0])", PAGE)
+        self.driver.on_click("window.site = window.open(arguments[0])", PAGE)
         handle = wait_for(lambda: [h for h in self.driver.handles() if h != self.driver.main_handle],
                           what="the new window")[0]
         self.driver.call("POST", "/window", {"handle": handle})

@@ -5,13 +5,12 @@ import subprocess
 import time
 import unittest
 
-from harness import DrivenAppCase, wait_for
+from harness import ELEMENT, DrivenAppCase, wait_for
 
 PORT = 8741
 BASE = "http://127.0.0.1:%d/" % PORT
 ORDINARY = BASE + "index.html"  # blue page with its own inline style sheet
 STRICT = BASE + "strict_styles.html"  # style-src 'self': white, no inline styles allowed
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 
 def rgb(hex_colour):

@@ -32,7 +32,7 @@ class Titles(DesktopCase):
         wait_for(lambda: self.title(window) == "Second page", what="the next page's title")
 
         # A popup keeps its host's name, whatever its page is called.
-        self.driver.execute("window.site = window.open(arguments[0])", BASE + "child.html")
+        self.driver.on_click("window.site = window.open(arguments[0])", BASE + "child.html")
         handle = wait_for(lambda: [h for h in self.driver.handles() if h != self.driver.main_handle],
                           what="the popup")[0]
         self.driver.call("POST", "/window", {"handle": handle})

@@ -73,8 +73,8 @@ test("the anchor router, step by step", async () => {
     ["mailto is left to the protocol-link rule", {}, link("mailto:a@b.example"), ["shell mailto:a@b.example"], true],
     ["sign-in link navigates in place", {}, link("https://accounts.example.net/oauth2/authorize"),
       ["navigate https://accounts.example.net/oauth2/authorize"], true],
-    ["sign-in link with new_window navigates in place on Linux", { new_window: true },
-      link("https://login.microsoftonline.com/common"), ["navigate https://login.microsoftonline.com/common"], true],
+    ["sign-in link with new_window opens a sign-in popup", { new_window: true },
+      link("https://login.microsoftonline.com/common"), ["open https://login.microsoftonline.com/common _blank"], true],
     ["_blank internal without new_window becomes _self", {}, link("/doc", 'target="_blank"'), [], false],
     ["_blank internal with new_window asks for a window", { new_window: true }, link("/doc", 'target="_blank"'), [], false],
     ["_blank external goes to the browser", {}, link("https://other.example/", 'target="_blank"'),
@@ -133,10 +133,10 @@ test("window.open routing", async () => {
       "page"],
     ["internal with new_window opens an app window", { new_window: true }, ["/next", "_blank"],
       ["open https://app.example.com/next _blank"], "popup"],
-    ["a sign-in popup navigates in place on Linux", { new_window: true }, ["https://accounts.google.com/o", "x"],
-      ["navigate https://accounts.google.com/o"], "page"],
+    ["a sign-in popup opens as a popup", {}, ["https://accounts.google.com/o", "x"],
+      ["open https://accounts.google.com/o x"], "popup"],
     ["a sign-in window name counts whatever the address", {}, ["/settings", "oauth"],
-      ["navigate https://app.example.com/settings"], "page"],
+      ["open https://app.example.com/settings oauth"], "popup"],
     ["Apple's sign-in popup opens when it can", {}, ["https://appleid.apple.com/auth", "AppleAuthentication"],
       ["open https://appleid.apple.com/auth AppleAuthentication"], "popup"],
   ];
@@ -245,5 +245,5 @@ test("small predicates", async () => {
   assert.equal(modules.isAppleAuthPopup("/x", "AppleAuthentication"), true);
   assert.equal(modules.isAppleAuthPopup("https://APPLEID.apple.com/a", ""), true);
   assert.equal(modules.isAppleAuthPopup("http://[", ""), false);
-  assert.equal(modules.shouldNavigateAuthInCurrentWindow(), true);
+  assert.equal(modules.shouldNavigateAuthInCurrentWindow(), false);
 });

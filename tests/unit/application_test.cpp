@@ -183,6 +183,36 @@ TEST(SecondLaunch, FocusesTheMainWindowOrOpensANewOne) {
     EXPECT_EQ(multi.shell.windows["kelo-1"].shows, 1);
 }
 
+TEST(NewWindows, OnlyAClickOpensOneAndSignInPopupsOpenWithoutNewWindow) {
+    const struct {
+        const char* what;
+        const char* window_extra;
+        PopupRequest request;
+        bool input;
+        bool opens;
+    } cases[] = {
+        {"blank, clicked", "", {"about:blank", "", true}, true, true},
+        {"blank, no input", "", {"about:blank", "", true}, false, false},
+        {"blank, the engine saw no gesture", "", {"about:blank", "", false}, true, false},
+        {"site page, new_window off", "", {"https://example.com/b", "", true}, true, false},
+        {"site page, new_window on", R"(,"new_window":true)", {"https://example.com/b", "", true}, true, true},
+        {"new_window on, no input", R"(,"new_window":true)", {"https://example.com/b", "", true}, false, false},
+        {"sign-in address", "", {"https://idp.example/oauth/authorize?x=1", "", true}, true, true},
+        {"sign-in name", "", {"https://idp.example/start", "signin", true}, true, true},
+        {"sign-in, no input", "", {"https://idp.example/oauth/authorize", "", true}, false, false},
+    };
+    for (const auto& c : cases) {
+        Fixture f(c.window_extra);
+        if (c.input) f.app->on_user_input("kelo");
+        const auto label = f.app->on_new_window_request("kelo", c.request);
+        EXPECT_EQ(label.has_value(), c.opens) << c.what;
+        // One input, one window.
+        if (c.opens) {
+            EXPECT_FALSE(f.app->on_new_window_request("kelo", c.request)) << c.what;
+        }
+    }
+}
+
 TEST(WindowLabels, NeverReused) {
     Fixture f("", R"(,"multi_window":true)");
     f.app->on_second_launch();

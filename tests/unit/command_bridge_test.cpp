@@ -33,6 +33,9 @@ struct Bridge {
         for (const char* label : {"kelo", "kelo-3", "viewer"}) EXPECT_TRUE(shell.create_window({.label = label}).ok());
     }
 
+    // A person's click in the window, as the desktop reports it.
+    void click(const std::string& label = "kelo") { state.activation.note_input(label, UserActivation::Clock::now()); }
+
     // The answer as text: the JSON value, or "reject: <text>".
     std::string call(const std::string& command, const json& args = json::object(), const std::string& label = "kelo",
                      const std::string& page = "https://example.com/inbox") {
@@ -434,7 +437,9 @@ TEST(RevealDownload, TheLastFinishedFileOrNothing) {
     EXPECT_EQ(b.call("reveal_download"), "reject: No finished download to show");
     b.state.last_download.remember("/home/someone/Downloads/first.pdf");
     b.state.last_download.remember("/home/someone/Downloads/second.pdf");
+    b.click();
     EXPECT_EQ(b.call("reveal_download"), "null");
+    b.click();
     EXPECT_EQ(b.call("reveal_download"), "null");  // the state keeps it
     ASSERT_EQ(b.shell.revealed.size(), 2u);
     EXPECT_EQ(b.shell.revealed.back(), "/home/someone/Downloads/second.pdf");
@@ -463,6 +468,7 @@ TEST(BridgeOperations, WindowObjectAndOpener) {
         {" http://x.example/\n", "http://x.example/"},
     };
     for (const auto& [address, launched] : opened) {
+        b.click();
         EXPECT_EQ(b.call("shell:open", {{"url", address}}), "null") << address;
         EXPECT_EQ(b.shell.opened.back(), launched);
     }
@@ -471,6 +477,38 @@ TEST(BridgeOperations, WindowObjectAndOpener) {
                   "reject: Only http, https, mailto and tel addresses can be opened")
             << address;
     EXPECT_EQ(b.shell.opened.size(), std::size(opened));
+}
+
+TEST(BridgeOperations, AnotherApplicationStartsOnlyOnAClickInTheCallersWindowAndOncePerClick) {
+    Bridge b;
+    const std::string refused = "reject: A user gesture is required to open another application";
+    EXPECT_EQ(b.call("shell:open", {{"url", "https://example.org/"}}), refused);
+    b.click("kelo-3");  // another window's click is not this window's
+    EXPECT_EQ(b.call("shell:open", {{"url", "https://example.org/"}}), refused);
+    b.click();
+    EXPECT_EQ(b.call("shell:open", {{"url", "https://example.org/a"}}), "null");
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(b.call("shell:open", {{"url", "mailto:a@example.org"}}), refused);
+    b.state.last_download.remember("/home/someone/Downloads/a.pdf");
+    EXPECT_EQ(b.call("reveal_download"), refused);
+    EXPECT_EQ(b.shell.opened, std::vector<std::string>{"https://example.org/a"});
+    EXPECT_TRUE(b.shell.revealed.empty());
+}
+
+TEST(UserActivation, OneInputOneActionWhileItIsFresh) {
+    UserActivation activation;
+    const auto t0 = UserActivation::Clock::time_point{} + std::chrono::hours(1);
+    EXPECT_FALSE(activation.consume("kelo", t0));
+    activation.note_input("kelo", t0);
+    EXPECT_TRUE(activation.active("kelo", t0 + UserActivation::kLifetime));
+    EXPECT_FALSE(activation.active("kelo", t0 + UserActivation::kLifetime + std::chrono::milliseconds(1)));
+    EXPECT_FALSE(activation.active("kelo", t0 - std::chrono::milliseconds(1)));  // a clock that went back
+    EXPECT_TRUE(activation.consume("kelo", t0 + std::chrono::seconds(1)));
+    EXPECT_FALSE(activation.consume("kelo", t0 + std::chrono::seconds(1)));
+    activation.note_input("kelo", t0 + std::chrono::seconds(2));
+    EXPECT_TRUE(activation.consume("kelo", t0 + std::chrono::seconds(3)));
+    activation.note_input("kelo-1", t0);
+    activation.forget("kelo-1");
+    EXPECT_FALSE(activation.consume("kelo-1", t0));
 }
 
 }  // namespace

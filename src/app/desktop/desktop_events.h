@@ -10,6 +10,13 @@
 
 namespace kelo {
 
+// A page's request for a new window.
+struct PopupRequest {
+    std::string url;
+    std::string name;           // the window name it gave window.open, or the link's target
+    bool user_gesture = false;  // the engine's word that a person's input started it
+};
+
 // What the desktop reports to the app, always on the main thread.
 class DesktopEvents {
 public:
@@ -24,8 +31,10 @@ public:
     virtual void on_page_loaded(const std::string& label, const std::string& url) = 0;
     // True when the window stays (hidden) instead of closing.
     virtual bool on_close_requested(const std::string& label) = 0;
-    // A page of `opener` asks for a new window at `url`: the new window's label, or none.
-    virtual std::optional<std::string> on_new_window_request(const std::string& opener, const std::string& url) = 0;
+    // A page of `opener` asks for a new window: the new window's label, or none.
+    virtual std::optional<std::string> on_new_window_request(const std::string& opener, const PopupRequest& request) = 0;
+    // A person clicked, typed or touched in the window (never a page's own events).
+    virtual void on_user_input(const std::string& label) = 0;
     // A message through the bridge; `answer` takes the reply's JSON text, once.
     virtual void on_bridge_call(std::string_view message, std::function<void(const std::string&)> answer) = 0;
 

@@ -37,6 +37,9 @@ constexpr std::pair<std::string_view, WindowOperation> kWindowOperations[] = {
     {"webview:print", [](const Desktop& desktop, const std::string& label) { desktop.web_views.print(label); }},
 };
 
+// What a page is told when it tries to start another application on its own, in browsers' words.
+constexpr const char* kNeedsAClick = "A user gesture is required to open another application";
+
 // The address as it was understood, or nothing when another application must not get it.
 std::optional<std::string> outside_address(const std::string& address) {
     const auto url = Url::try_parse(address);
@@ -86,6 +89,11 @@ void CommandBridge::handle_call(const std::string& label, const std::string& pag
     }
     const auto args = call.find("args");
     dispatch(command, args != call.end() ? *args : json::object(), label, reply);
+}
+
+bool CommandBridge::user_acted(const std::string& label) {
+    // Checked here, behind the page scripts' own checks, since a page can forge their messages.
+    return state_.activation.consume(label, UserActivation::Clock::now());
 }
 
 void CommandBridge::show_badge(const DockBadge::Text& text) {
@@ -174,6 +182,7 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
     } else if (command == "reveal_download") {
         const auto file = state_.last_download.get();
         if (!file) return reply(Error{"No finished download to show"});
+        if (!user_acted(label)) return reply(Error{kNeedsAClick});
         desktop_.services.reveal_file(*file, [reply = std::move(reply)](Status outcome) {
             outcome.ok() ? reply(json(nullptr)) : reply(outcome.error());
         });
@@ -184,6 +193,7 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
         // address as checked, never the text as written.
         const auto address = outside_address(url.value());
         if (!address) return reply(Error{"Only http, https, mailto and tel addresses can be opened"});
+        if (!user_acted(label)) return reply(Error{kNeedsAClick});
         if (auto opened = desktop_.services.open_external(*address); !opened.ok()) return reply(opened.error());
         reply(json(nullptr));
     } else if (command == "window:set_fullscreen") {

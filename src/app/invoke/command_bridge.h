@@ -48,6 +48,8 @@ public:
 private:
     void handle_call(const std::string& label, const std::string& page_url, const nlohmann::json& call, Reply reply);
     void dispatch(const std::string& command, const nlohmann::json& args, const std::string& label, Reply& reply);
+    // Whether a person's input in the window leaves the page to start one other application now.
+    bool user_acted(const std::string& label);
     void show_badge(const DockBadge::Text& text);
     void start_download(const std::string& label, const nlohmann::json& object, Reply reply);
     void navigate(const std::string& label, const std::string& action, Reply& reply);
