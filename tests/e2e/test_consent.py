@@ -57,13 +57,24 @@ class Consent(LinkCase):
 
     def test_windows_open_only_on_a_click_one_per_click(self):
         self.open_links()
-        before = self.windows()
+        before, handles = self.windows(), len(self.driver.handles())
         self.driver.execute("for (let i = 0; i < 30; i++) window.open('')")
         opened = self.driver.on_click("const made = []; for (let i = 0; i < 30; i++) made.push(window.open('')); "
                                       "return made.filter(Boolean).length")
         self.assertEqual(opened, 1)
         wait_for(lambda: self.windows() == before + 1, what="the one window")
-        self.assertEqual(len(self.driver.handles()), 2)
+        self.assertEqual(len(self.driver.handles()), handles + 1)
+
+    def test_a_sign_in_popup_of_another_site_opens_as_a_popup_and_answers_its_opener(self):
+        page = self.open_links()
+        before = self.windows()
+        self.driver.on_click("""
+            window.addEventListener("message", (event) => { window.token = event.data.token; });
+            window.open(arguments[0] + "/oauth/authorize.html?client=kelo", "signin", "width=500,height=600");
+        """, "http://localhost:%d" % self.other.server.server_address[1])
+        wait_for(lambda: self.driver.execute("return window.token") == "t0k3n", what="the token from the popup")
+        self.assertEqual(self.windows(), before + 1)
+        self.assertEqual(self.driver.url(), page)
 
 
 if __name__ == "__main__":
