@@ -82,6 +82,7 @@ void Application::on_page_loaded(const std::string& label, const std::string& ur
     if (is_about(url)) return;
     // A new document starts without leave to act: a click on the last one was not for it.
     state_->activation.forget(label);
+    bridge_.download_consent().page_changed(label);
     if (label == kMainLabel) {
         if (!startup_.start_to_tray) visibility_.reveal_once(label);
     } else if (is_further_window(label)) {
@@ -106,10 +107,16 @@ void Application::on_bridge_call(std::string_view message, std::function<void(co
     bridge_.receive(message, std::move(answer));
 }
 
-std::optional<std::filesystem::path> Application::on_download_started(const std::string& label,
-                                                                       const std::string& address,
-                                                                       const std::optional<std::string>& proposed) {
-    return web_view_downloads_.on_start(label, address, proposed);
+void Application::on_download_started(const std::string& label, const std::string& address,
+                                      const std::optional<std::string>& proposed,
+                                      std::function<void(std::optional<std::filesystem::path>)> choose) {
+    bridge_.download_consent().ask(label, [this, label, address, proposed, choose = std::move(choose)](bool allowed) {
+        choose(allowed ? web_view_downloads_.on_start(label, address, proposed) : std::nullopt);
+    });
+}
+
+void Application::on_held_downloads_answer(const std::string& label, bool allow) {
+    bridge_.download_consent().answer(label, allow);
 }
 
 void Application::on_download_finished(const std::string& label, const std::string& address,

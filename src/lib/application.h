@@ -46,8 +46,10 @@ public:
     std::optional<std::string> on_new_window_request(const std::string& opener, const PopupRequest& request) override;
     void on_user_input(const std::string& label) override;
     void on_bridge_call(std::string_view message, std::function<void(const std::string&)> answer) override;
-    std::optional<std::filesystem::path> on_download_started(const std::string& label, const std::string& address,
-                                                             const std::optional<std::string>& proposed) override;
+    void on_download_started(const std::string& label, const std::string& address,
+                             const std::optional<std::string>& proposed,
+                             std::function<void(std::optional<std::filesystem::path>)> choose) override;
+    void on_held_downloads_answer(const std::string& label, bool allow) override;
     void on_download_finished(const std::string& label, const std::string& address,
                               const std::optional<std::filesystem::path>& written, bool success) override;
 

@@ -25,23 +25,27 @@ Tracked* tracked(WebKitDownload* download) {
     return static_cast<Tracked*>(g_object_get_data(G_OBJECT(download), "kelo-download"));
 }
 
-gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
-    Tracked* record = tracked(download);
-    const auto proposed = suggested && *suggested ? std::optional<std::string>(suggested) : std::nullopt;
-    const auto chosen = record->steering->events.on_download_started(record->label, record->address, proposed);
-    if (!chosen) {
-        record->refused = true;
-        webkit_download_cancel(download);
-        return TRUE;
-    }
-    g_autofree char* uri = g_filename_to_uri(chosen->c_str(), nullptr, nullptr);
+void choose_destination(WebKitDownload* download, const std::optional<std::filesystem::path>& chosen) {
+    g_autofree char* uri = chosen ? g_filename_to_uri(chosen->c_str(), nullptr, nullptr) : nullptr;
     if (!uri) {
-        record->refused = true;
+        tracked(download)->refused = true;
         webkit_download_cancel(download);
-        return TRUE;
+        return;
     }
     webkit_download_set_allow_overwrite(download, FALSE);
     webkit_download_set_destination(download, uri);
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+    Tracked* record = tracked(download);
+    const auto proposed = suggested && *suggested ? std::optional<std::string>(suggested) : std::nullopt;
+    // The answer may come later (a download held until the user allows it): the engine waits for it.
+    g_object_ref(download);
+    record->steering->events.on_download_started(
+        record->label, record->address, proposed, [download](std::optional<std::filesystem::path> chosen) {
+            choose_destination(download, chosen);
+            g_object_unref(download);
+        });
     return TRUE;
 }
 

@@ -181,10 +181,23 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     if (plan.sign_in) webkit_web_view_load_uri(web_view_, plan.sign_in->address.c_str());
 }
 
+GtkWidget* WebWindow::page_column() {
+    // A bar may ask about the page above it.
+    held_downloads_ = std::make_unique<HeldDownloadsBar>([this](bool allow) {
+        if (events_.held_downloads_answer) events_.held_downloads_answer(label_, allow);
+    });
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(column), held_downloads_->widget(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
+    return column;
+}
+
+void WebWindow::show_held_downloads(std::size_t count) { held_downloads_->show(count); }
+
 void WebWindow::build_title_bar(const WindowPlan& plan) {
     int bar_height = 0;
     if (plan.title_bar == TitleBarStyle::Standard) {
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+        gtk_container_add(GTK_CONTAINER(window_), page_column());
     } else if (plan.title_bar == TitleBarStyle::Transparent) {
         // Our own bar, without the title text, so the page's colour can fill it.
         GtkWidget* bar = gtk_header_bar_new();
@@ -193,14 +206,14 @@ void WebWindow::build_title_bar(const WindowPlan& plan) {
         gtk_style_context_add_class(gtk_widget_get_style_context(bar), "kelo-title-bar");
         gtk_window_set_titlebar(window_, bar);
         gtk_widget_get_preferred_height(bar, nullptr, &bar_height);
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+        gtk_container_add(GTK_CONTAINER(window_), page_column());
     } else {
         // No bar: the page reaches the top edge and the window buttons float over its corner.
         GtkWidget* none = gtk_event_box_new();
         gtk_widget_set_size_request(none, -1, 0);
         gtk_window_set_titlebar(window_, none);
         GtkWidget* overlay = gtk_overlay_new();
-        gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(web_view_));
+        gtk_container_add(GTK_CONTAINER(overlay), page_column());
         GtkWidget* buttons = gtk_header_bar_new();
         gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(buttons), TRUE);
         gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(buttons), ":minimize,maximize,close");

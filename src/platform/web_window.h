@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 
 #include "app/desktop/window_plan.h"
 #include "app/desktop/window_state.h"
+#include "platform/held_downloads_bar.h"
 
 namespace kelo::platform {
 
@@ -29,6 +31,8 @@ struct WebWindowEvents {
     std::function<WebKitWebView*(const std::string& opener, const PopupRequest& request)> new_window;
     // A person's click, key or touch in the window.
     std::function<void(const std::string& label)> user_input;
+    // The user's answer to the bar of downloads held for want of a click.
+    std::function<void(const std::string& label, bool allow)> held_downloads_answer;
 };
 
 // One application window holding one web view.
@@ -63,6 +67,7 @@ public:
     bool fullscreen() const { return state_ & GDK_WINDOW_STATE_FULLSCREEN; }
     bool has_keyboard_focus() const;
     void set_title(const std::string& title);
+    void show_held_downloads(std::size_t count);
     void paint_background(const Rgb& color);
     bool keep_above() const { return keep_above_; }
     void set_keep_above(bool above);
@@ -105,6 +110,7 @@ private:
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_pointer_input(GtkWidget*, GdkEvent* event, gpointer self);
     void note_input(guint32 time);
+    GtkWidget* page_column();
     static gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer self);
 
     void build_title_bar(const WindowPlan& plan);
@@ -134,6 +140,7 @@ private:
     // the press, and whether Alt went up.
     guint32 alt_down_time_ = 0;
     guint32 last_input_time_ = 0;
+    std::unique_ptr<HeldDownloadsBar> held_downloads_;
     bool alt_joined_ = false;
     bool alt_left_ = false;
     bool alt_up_ = false;

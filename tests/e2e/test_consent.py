@@ -1,6 +1,8 @@
 """A page, or any frame in it, acts outside itself only on a person's click: launches of the desktop's
 default application and new windows, one per click, whatever the page's scripts send."""
 
+import os
+import subprocess
 import unittest
 
 from harness import wait_for
@@ -76,6 +78,63 @@ class Consent(LinkCase):
         self.assertEqual(self.windows(), before + 1)
         self.assertEqual(self.driver.url(), page)
 
+    def blob_downloads(self, prefix, count):
+        """`count` downloads the page starts by itself, with no click."""
+        # Apart, as a page's timer makes them: the engine lets a download navigation cancel one it has not yet started.
+        self.driver.execute("""
+            const [prefix, count] = arguments;
+            for (let i = 1; i <= count; i++) setTimeout(() => {
+                const link = document.createElement("a");
+                link.href = URL.createObjectURL(new Blob(["file " + i], { type: "text/plain" }));
+                link.download = prefix + i + ".txt";
+                document.body.append(link);
+                link.click();
+            }, 300 * i);
+        """, prefix, count)
+
+    def answer_the_bar(self, button):
+        """A click on the bar's Allow or Block: the bar's last buttons, at its right end."""
+        window = self.driver.main_window()
+        width, height = self.desktop.window_geometry(window)
+        bar = height - self.driver.execute("return window.innerHeight")
+        x = width - {"Allow": 50, "Block": 140}[button]
+        subprocess.run(["xdotool", "windowactivate", "--sync", window, "mousemove", "--window", window, str(x),
+                        str(bar // 2), "click", "1"], env=self.desktop.env, check=True)
+
+    def burst(self):
+        return [name for name in self.downloads() if name.startswith(("burst-", "again-", "clicked-"))]
+
+    def test_downloads_without_a_click_after_the_first_wait_for_the_user(self):
+        self.open_links()
+        inner = self.driver.execute("return window.innerHeight")
+        bar_shown = lambda: self.driver.execute("return window.innerHeight") < inner
+        self.blob_downloads("burst-", 3)
+        wait_for(lambda: "burst-1.txt" in self.downloads(), what="the first download")
+        wait_for(bar_shown, what="the bar over the page")
+        self.desktop.screenshot(os.path.join(os.environ.get("KELO_SCREENSHOTS", self.desktop.home), "held-downloads.png"))
+        self.assertEqual(self.burst(), ["burst-1.txt"])
+        # The engine may ask about the last one after the click: the bar then asks again.
+        all_three = ["burst-1.txt", "burst-2.txt", "burst-3.txt"]
+        wait_for(lambda: self.burst() == all_three or (bar_shown() and self.answer_the_bar("Allow")),
+                 interval=0.5, what="the held ones")
+        wait_for(lambda: not bar_shown(), what="the bar to go")
+
+        # The page's first without a click is spent: these wait, and the user blocks them.
+        self.blob_downloads("again-", 2)
+        wait_for(bar_shown, what="the bar again")
+        wait_for(lambda: self.driver.execute("return document.querySelectorAll('a[download^=again]').length") == 2,
+                 what="the page's last download")
+        wait_for(lambda: not bar_shown() or self.answer_the_bar("Block"), interval=0.5, what="the bar to go")
+        # A click's download is saved at once; what was blocked never is.
+        self.driver.on_click("""
+            const link = document.createElement("a");
+            link.href = URL.createObjectURL(new Blob(["clicked"], { type: "text/plain" }));
+            link.download = "clicked-1.txt";
+            document.body.append(link);
+            link.click();
+        """)
+        wait_for(lambda: "clicked-1.txt" in self.downloads(), what="the clicked download")
+        self.assertEqual(self.burst(), ["burst-1.txt", "burst-2.txt", "burst-3.txt", "clicked-1.txt"])
 
 if __name__ == "__main__":
     unittest.main()

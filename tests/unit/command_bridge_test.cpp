@@ -494,6 +494,52 @@ TEST(BridgeOperations, AnotherApplicationStartsOnlyOnAClickInTheCallersWindowAnd
     EXPECT_TRUE(b.shell.revealed.empty());
 }
 
+TEST(DownloadConsent, APagesSecondDownloadWithoutAClickWaitsForTheUser) {
+    Bridge b;
+    // Without a file name, a download that goes ahead fails at once on its task.
+    const json download{{"params", {{"url", "https://example.com/a.pdf"}}}};
+    const std::string ran = "invalid args `params` for command `download_file`: missing field `filename`";
+    const std::string blocked = "The download was blocked: the page started it without a click";
+    std::vector<std::string> answers;
+    const auto call = [&](bool goes_ahead) {
+        b.bridge.handle("kelo", "https://example.com/inbox", json{{"command", "download_file"}, {"args", download}}.dump(),
+                        [&answers](Result<json> result) {
+                            answers.push_back(result.ok() ? result.value().dump() : result.error().message);
+                        });
+        if (goes_ahead) b.shell.wait_for_posted_work();
+        b.shell.advance();
+    };
+    call(true);  // the page's first
+    call(false);
+    call(false);
+    EXPECT_EQ(answers, std::vector<std::string>{ran});
+    EXPECT_EQ(b.shell.held_downloads["kelo"], 2u);
+    b.bridge.download_consent().answer("kelo", false);
+    b.shell.advance();
+    EXPECT_EQ(answers, (std::vector<std::string>{ran, blocked, blocked}));
+    EXPECT_EQ(b.shell.held_downloads["kelo"], 0u);
+
+    // Allowed, they go ahead; a click lets one through at once.
+    call(false);
+    b.bridge.download_consent().answer("kelo", true);
+    b.shell.wait_for_posted_work();
+    b.shell.advance();
+    b.click();
+    call(true);
+    EXPECT_EQ(answers, (std::vector<std::string>{ran, blocked, blocked, ran, ran}));
+
+    // A new page drops what waits and starts with its first free again.
+    call(false);
+    b.bridge.download_consent().page_changed("kelo");
+    EXPECT_EQ(answers.back(), blocked);
+    call(true);
+    EXPECT_EQ(answers.size(), 7u);
+    // However many a page asks for, only so many wait.
+    for (std::size_t i = 0; i < DownloadConsent::kHeldLimit + 10; ++i) call(false);
+    EXPECT_EQ(b.shell.held_downloads["kelo"], DownloadConsent::kHeldLimit);
+    EXPECT_EQ(answers.size(), 17u);
+}
+
 TEST(UserActivation, OneInputOneActionWhileItIsFresh) {
     UserActivation activation;
     const auto t0 = UserActivation::Clock::time_point{} + std::chrono::hours(1);

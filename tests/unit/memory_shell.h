@@ -80,6 +80,7 @@ public:
     std::vector<std::string> scripts;
     std::vector<std::optional<std::string>> badges;
     std::vector<std::string> opened;
+    std::map<std::string, std::size_t> held_downloads;
     std::optional<WindowStateFlags> saved_flags;
     std::optional<int> exit_status;
     bool dark = false;
@@ -124,6 +125,7 @@ public:
     void set_title(const std::string& label, const std::string& title) override {
         if (auto* w = find(label)) w->plan.title = title;
     }
+    void show_held_downloads(const std::string& label, std::size_t count) override { held_downloads[label] = count; }
     Status open_external(const std::string& url) override {
         opened.push_back(url);
         return {};

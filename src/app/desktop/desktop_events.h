@@ -38,11 +38,13 @@ public:
     // A message through the bridge; `answer` takes the reply's JSON text, once.
     virtual void on_bridge_call(std::string_view message, std::function<void(const std::string&)> answer) = 0;
 
-    // A web view downloads `address` by itself: the file to write it to, or none to refuse.
-    // `proposed` is the name the web view suggests.
-    virtual std::optional<std::filesystem::path> on_download_started(const std::string& label,
-                                                                     const std::string& address,
-                                                                     const std::optional<std::string>& proposed) = 0;
+    // A web view downloads `address` by itself: `choose` takes the file to write it to, or none to refuse,
+    // now or later. `proposed` is the name the web view suggests.
+    virtual void on_download_started(const std::string& label, const std::string& address,
+                                     const std::optional<std::string>& proposed,
+                                     std::function<void(std::optional<std::filesystem::path>)> choose) = 0;
+    // The user's answer to the window's bar of downloads held for want of a click.
+    virtual void on_held_downloads_answer(const std::string& label, bool allow) = 0;
     // `written` is where the web view says it wrote the file, when it says.
     virtual void on_download_finished(const std::string& label, const std::string& address,
                                       const std::optional<std::filesystem::path>& written, bool success) = 0;

@@ -47,6 +47,9 @@ public:
     virtual bool has_keyboard_focus(const std::string& label) const = 0;
 
     virtual void set_title(const std::string& label, const std::string& title) = 0;
+    // The window's bar that counts the downloads its page started without a click; hidden at 0. The
+    // user's answer comes back as `DesktopEvents::on_held_downloads_answer`.
+    virtual void show_held_downloads(const std::string& label, std::size_t count) = 0;
     virtual Status set_background_color(const std::string& label, const Rgb& color) = 0;
     virtual void set_dark(const std::string& label, bool dark) = 0;
     virtual std::optional<bool> is_dark(const std::string& label) const = 0;

@@ -247,8 +247,11 @@ void CommandBridge::start_download(const std::string& label, const json& object,
         const Status done = download_file(window, files, request, download_limits_);
         answer(*call, done.ok() ? Result<json>(json(nullptr)) : Result<json>(done.error()));
     };
-    if (auto queued = downloads_.submit(job); !queued.ok())
-        answer(*call, Error{"Failed to start download: " + queued.error().message});
+    download_consent_.ask(label, [this, call, job, answer](bool allowed) {
+        if (!allowed) return call->reply(Error{"The download was blocked: the page started it without a click"});
+        if (auto queued = downloads_.submit(job); !queued.ok())
+            answer(*call, Error{"Failed to start download: " + queued.error().message});
+    });
 }
 
 CoalescedChange<Rgb>& CommandBridge::title_bar_color(const std::string& label) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
+#include "app/consent/download_consent.h"
 #include "app/desktop/desktop.h"
 #include "app/invoke/coalesced_change.h"
 #include "app/invoke/dock_badge.h"
@@ -41,6 +42,7 @@ public:
     void handle(const std::string& label, const std::string& page_url, std::string_view message, Reply reply);
 
     Notifications& notifications() { return notifications_; }
+    DownloadConsent& download_consent() { return download_consent_; }
 
     // A page may call the costly commands in a loop; the main thread must still have time for everything else.
     static constexpr std::chrono::milliseconds kCostlyChangeInterval{250};
@@ -61,6 +63,7 @@ private:
     const TransferLimits download_limits_;
     DockBadge badge_;
     Notifications notifications_{desktop_, state_};
+    DownloadConsent download_consent_{desktop_.windows, state_.activation};
     // GTK reloads its whole theme on every change of the dark preference.
     CoalescedChange<bool> dark_theme_{desktop_.loop, kCostlyChangeInterval, [this](const bool& dark) {
         for (const std::string& window : desktop_.windows.window_labels()) desktop_.windows.set_dark(window, dark);
