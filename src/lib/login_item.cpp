@@ -14,6 +14,14 @@ namespace {
 // Far more than the entry the app writes.
 constexpr std::size_t kLoginItemLimit = 64 * 1024;
 
+// A file the app wrote: marked, or, from a version before the mark, exactly the text it wrote for this program.
+// Desktop tweak tools and session settings write files of the same name, which are the user's.
+bool is_own_login_item(const Manifest& manifest, const std::filesystem::path& program, const std::string& text) {
+    if (desktop_entry_boolean(text, kManagedKey) == true) return true;
+    const auto unmarked = desktop_entry_text(app_desktop_entry(manifest, program.string()));
+    return unmarked.ok() && text == unmarked.value() + "X-GNOME-Autostart-enabled=true\n";
+}
+
 }  // namespace
 
 Result<std::filesystem::path> login_item_file(const Manifest& manifest) {
@@ -29,18 +37,27 @@ Result<std::filesystem::path> login_item_file(const Manifest& manifest) {
 Status update_login_item(const Manifest& manifest, bool launch_at_login, const std::filesystem::path& program) {
     const auto file = login_item_file(manifest);
     if (!file.ok()) return file.status();
+    const auto existing = read_state_file(file.value(), kLoginItemLimit);
+    // What is there cannot be read, so it cannot be known to be the app's.
+    if (!existing.ok()) return Error{"cannot read " + file.value().string() + ": " + existing.error().message};
+    const std::optional<std::string>& current = existing.value();
+    if (current && !is_own_login_item(manifest, program, *current)) return {};
     if (!launch_at_login) {
+        if (!current) return {};
         std::error_code error;
         std::filesystem::remove(file.value(), error);
         if (error) return Error{error.message()};
         return {};
     }
     DesktopEntry entry = app_desktop_entry(manifest, program.string());
-    entry.autostart = true;
+    // Turned off in the session's settings, it stays off.
+    entry.autostart = Autostart{
+        .enabled = !current || desktop_entry_boolean(*current, "X-GNOME-Autostart-enabled") != false,
+        .hidden = current && desktop_entry_boolean(*current, "Hidden") == true,
+    };
     const auto text = desktop_entry_text(entry);
     if (!text.ok()) return text.status();
-    const auto existing = read_state_file(file.value(), kLoginItemLimit);
-    if (existing.ok() && existing.value() == text.value()) return {};
+    if (current == text.value()) return {};
     return write_state_file(file.value(), text.value());
 }
 

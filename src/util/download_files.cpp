@@ -36,6 +36,44 @@ std::optional<std::uint32_t> parse_counter(std::string_view text) {
     return value;
 }
 
+// What one download's name may hold: the 255 bytes of a name on the usual Linux file systems (NAME_MAX),
+// less what the web engine adds for the file it writes first (".wkdownload"), so both kinds of download fit;
+// and the longest counter check_file_or_append puts into one: "-4294967295".
+constexpr std::size_t kMaxNameBytes = 255 - std::string_view(".wkdownload").size();
+constexpr std::size_t kMaxCounterBytes = 11;
+// One UTF-8 character at most: a shortened stem keeps at least one.
+constexpr std::size_t kMaxCharacterBytes = 4;
+
+// A name as the counter sees it: the counter goes before the extension (with its dot). A name
+// whose only dot comes first has none, and neither has one whose extension would leave no room
+// for a counter and a character of the stem: its counter goes at the end.
+struct NameParts {
+    std::string_view stem;
+    std::string_view extension;
+};
+
+NameParts split_name(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..") return {name, {}};
+    const std::string_view extension = name.substr(dot);
+    if (extension.size() + kMaxCounterBytes + kMaxCharacterBytes > kMaxNameBytes) return {name, {}};
+    return {name.substr(0, dot), extension};
+}
+
+// The longest start of valid UTF-8 `text` within `bytes` bytes that ends between two characters.
+std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// stem, counter and extension in one name, the stem cut short where the whole would not fit.
+std::string fitted_name(const NameParts& parts, std::string_view counter) {
+    const std::size_t room = kMaxNameBytes - counter.size() - parts.extension.size();
+    return std::string(utf8_prefix(parts.stem, room)).append(counter).append(parts.extension);
+}
+
 // A dangling link still blocks a create-new open, so it counts as taken.
 bool taken(const fs::path& path) {
     std::error_code error;
@@ -78,10 +116,14 @@ std::string sanitize_download_filename(std::string_view name) {
     std::u32string_view rest = text;
     while (true) {
         const std::size_t cut = rest.find_last_of(U"/\\");
-        const std::u32string_view piece = trim(cut == std::u32string_view::npos ? rest : rest.substr(cut + 1));
+        std::u32string_view piece = trim(cut == std::u32string_view::npos ? rest : rest.substr(cut + 1));
         if (!piece.empty()) {
-            if (piece == U"." || piece == U"..") break;
-            return encode_utf8(piece);
+            // A leading dot hides the file, and in the home folder may name one the shell or the session
+            // runs (.bashrc, .xsessionrc); "." and ".." name folders.
+            while (!piece.empty() && (piece.front() == U'.' || is_white_space(piece.front()))) piece.remove_prefix(1);
+            if (piece.empty()) break;
+            const std::string whole = encode_utf8(piece);
+            return whole.size() <= kMaxNameBytes ? whole : fitted_name(split_name(whole), "");
         }
         if (cut == std::u32string_view::npos) break;
         rest = rest.substr(0, cut);
@@ -96,20 +138,19 @@ fs::path check_file_or_append(const fs::path& path, const std::function<bool(con
     if (!is_nameable_path(path)) return path;
     fs::path candidate = path;
     while (taken(candidate) || (reserved && reserved(candidate))) {
-        const std::string name = candidate.filename().native();
-        const std::size_t dot = name.rfind('.');
-        const bool has_extension = dot != std::string::npos && dot != 0 && name != "..";
-        const std::string stem = repair_utf8(has_extension ? name.substr(0, dot) : name);
-        const std::string extension = has_extension ? repair_utf8(name.substr(dot + 1)) : "";
-
-        std::string new_stem = stem + "-1";
-        if (const std::size_t dash = stem.rfind('-'); dash != std::string::npos) {
-            if (const auto number = parse_counter(std::string_view(stem).substr(dash + 1))) {
+        const std::string name = repair_utf8(candidate.filename().native());
+        const NameParts parts = split_name(name);
+        const std::string_view stem = parts.stem;
+        NameParts next{stem, parts.extension};
+        std::string counter = "-1";
+        if (const std::size_t dash = stem.rfind('-'); dash != std::string_view::npos) {
+            if (const auto number = parse_counter(stem.substr(dash + 1))) {
                 if (*number == UINT32_MAX) return path;
-                new_stem = stem.substr(0, dash) + "-" + std::to_string(*number + 1);
+                next.stem = stem.substr(0, dash);
+                counter = "-" + std::to_string(*number + 1);
             }
         }
-        candidate = candidate.parent_path() / (has_extension ? new_stem + "." + extension : new_stem);
+        candidate = candidate.parent_path() / fitted_name(next, counter);
     }
     return fs::path(repair_utf8(candidate.native()));
 }

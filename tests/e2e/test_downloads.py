@@ -141,5 +141,21 @@ class Downloads(DesktopCase):
         self.assertEqual(manager.next_shown(),
                          ["ShowItems", ["file://" + urllib.parse.quote(os.path.join(self.folder, "Q3 report-1.pdf"))]])
 
+    def test_both_routes_name_a_long_or_hidden_file_alike(self):
+        long_name = "a" * 300 + ".pdf"  # 304 bytes: more than a name may hold
+        short = "a" * 240 + ".pdf"  # the engine writes short + ".wkdownload" first
+        # The engine's own download of an attachment with that name.
+        self.driver.execute("const a = document.createElement('a'); a.href = arguments[0]; a.click();",
+                            self.file_base + "attach/" + long_name)
+        wait_for(lambda: os.path.exists(os.path.join(self.folder, short)) and len(self.toasts()) == 1,
+                 timeout=15, what="the engine's download under the shortened name")
+        self.assertEqual(self.saved(short), ("contents of " + long_name).encode())
+        # The command: the same name, cut the same way, and the counter still fits.
+        self.assertEqual(self.call("download_file", {"params": {
+            "url": self.file_base + "file/" + long_name, "filename": long_name}}), {"ok": None})
+        self.assertEqual(self.call("download_file", {"params": {
+            "url": self.file_base + "download/.xsessionrc?download=1", "filename": ".xsessionrc"}}), {"ok": None})
+        self.assertEqual(sorted(os.listdir(self.folder)), sorted([short, "a" * 238 + "-1.pdf", "xsessionrc"]))
+
 if __name__ == "__main__":
     unittest.main()

@@ -13,6 +13,7 @@
 #include "temp_home.h"
 #include "util/download_files.h"
 #include "util/download_messages.h"
+#include "util/utf8.h"
 
 namespace kelo {
 namespace {
@@ -95,9 +96,100 @@ TEST(DownloadNames, KeepsOneTrimmedComponent) {
         {"a/b/c.txt", "c.txt"},    {"dir\\file.txt", "file.txt"}, {"  report.pdf \t", "report.pdf"},
         {"folder/", "folder"},     {"a/..", "download"},          {"", "download"},
         {".", "download"},         {"a/ /", "a"},                 {"\u3000名前.txt\u00a0", "名前.txt"},
-        {".bashrc", ".bashrc"},    {"a:b\x01.txt", "a:b\x01.txt"},
+        {".bashrc", "bashrc"},     {"a:b\x01.txt", "a:b\x01.txt"},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(sanitize_download_filename(name), expected) << name;
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST(DownloadNames, LoseLeadingDotsAndFitInOneName) {
+    const std::string a300 = std::string(300, 'a');
+    const struct {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        // Hidden, and in the home folder run at the next login.
+        {".bash_login", "bash_login"},
+        {"..xsessionrc", "xsessionrc"},
+        {"...", "download"},
+        {"..", "download"},
+        {"files/.profile", "profile"},
+        {"a/...", "download"},
+        {" . .config", "config"},
+        {".tar.gz", "tar.gz"},
+        {"report.", "report."},
+        {"v1.2/notes..txt", "notes..txt"},
+        // 244 bytes a name (255 with the web engine's ".wkdownload"): the end of the stem goes, the extension stays.
+        {a300 + ".pdf", std::string(240, 'a') + ".pdf"},
+        {std::string(244, 'b'), std::string(244, 'b')},
+        {std::string(245, 'b'), std::string(244, 'b')},
+        {".." + a300 + ".pdf", std::string(240, 'a') + ".pdf"},
+        // Never half a character: 2-, 3- and 4-byte ones, cut short of the byte limit.
+        {repeated("名", 100) + ".md", repeated("名", 80) + ".md"},
+        {repeated("😀", 70) + ".jpeg", repeated("😀", 59) + ".jpeg"},
+        {"x" + repeated("é", 200), "x" + repeated("é", 121)},
+        // An "extension" that would leave no room for a stem is cut like the rest of the name.
+        {"a." + a300, "a." + std::string(242, 'a')},
+        {"a." + std::string(240, 'x'), "a." + std::string(240, 'x')},
+    };
+    for (const auto& c : cases) {
+        const std::string name = sanitize_download_filename(c.name);
+        EXPECT_EQ(name, c.expected) << c.name;
+        EXPECT_LE(name.size(), 244u) << c.name;
+        EXPECT_TRUE(is_valid_utf8(name)) << c.name;
+    }
+}
+
+TEST_F(DownloadHome, CountersStayWithinOneName) {
+    const fs::path dir = home_.root() / "dl";
+    const std::string a240 = std::string(240, 'a');
+    const struct {
+        std::vector<std::string> present;
+        std::string wanted;
+        std::string expected;
+    } cases[] = {
+        // The counter takes the stem's last bytes.
+        {{a240 + ".pdf"}, a240 + ".pdf", std::string(238, 'a') + "-1.pdf"},
+        {{a240 + ".pdf", std::string(238, 'a') + "-1.pdf"}, a240 + ".pdf", std::string(238, 'a') + "-2.pdf"},
+        // A longer number takes one more.
+        {{std::string(238, 'a') + "-9.pdf"}, std::string(238, 'a') + "-9.pdf", std::string(237, 'a') + "-10.pdf"},
+        // Whole characters only: 118 of them, not 118 and a half.
+        {{"x" + repeated("é", 119) + ".txt"}, "x" + repeated("é", 119) + ".txt", "x" + repeated("é", 118) + "-1.txt"},
+        {{repeated("名", 80) + ".txt"}, repeated("名", 80) + ".txt", repeated("名", 79) + "-1.txt"},
+        {{repeated("名", 79) + "-9.txt"}, repeated("名", 79) + "-9.txt", repeated("名", 79) + "-10.txt"},
+        {{repeated("名", 79) + "-99.txt"}, repeated("名", 79) + "-99.txt", repeated("名", 78) + "-100.txt"},
+        // No room before a long extension: the counter ends the name, and counts on.
+        {{"a." + std::string(242, 'x')}, "a." + std::string(242, 'x'), "a." + std::string(240, 'x') + "-1"},
+        {{"a." + std::string(242, 'x'), "a." + std::string(240, 'x') + "-1"}, "a." + std::string(242, 'x'),
+         "a." + std::string(240, 'x') + "-2"},
+        // Short names as before.
+        {{"a.pdf"}, "a.pdf", "a-1.pdf"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        for (const auto& name : c.present) touch(dir / name);
+        const fs::path found = check_file_or_append(dir / c.wanted);
+        EXPECT_EQ(found, dir / c.expected) << c.wanted;
+        EXPECT_LE(found.filename().native().size(), 244u);
+    }
+
+    // A long run of taken names ends, every one of them a name the system takes.
+    fs::remove_all(dir);
+    std::set<fs::path> taken;
+    fs::path next = dir / (repeated("名", 80) + ".txt");
+    for (int i = 0; i < 120; ++i) {
+        next = check_file_or_append(next, [&](const fs::path& p) { return taken.contains(p); });
+        ASSERT_TRUE(taken.insert(next).second) << next;
+        touch(next.string() + ".wkdownload");  // fails on a name too long
+        ASSERT_TRUE(fs::exists(next.string() + ".wkdownload")) << next;
+        touch(next);
+    }
+    EXPECT_EQ(next.filename(), repeated("名", 78) + "-119.txt");
 }
 
 TEST_F(DownloadHome, FreeNamesNeverReuseAnEntry) {
@@ -484,6 +576,54 @@ TEST_F(DownloadHome, NamesOfDownloadsStillUnderWayAreTaken) {
     downloads.on_finish("kelo", "https://site.test/b", std::nullopt, false);
     EXPECT_FALSE(reserved.contains(dir / "same-1.txt"));
     EXPECT_EQ(downloads.on_start("kelo", "https://site.test/c", "same.txt"), dir / "same.txt");
+}
+
+// The app's own downloads and the web view's name a file alike, through sanitize_download_filename and
+// check_file_or_append; names that become one after the cut are told apart by the counter.
+TEST_F(DownloadEngine, BothRoutesNameFilesAlike) {
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::ok("body"); });
+    test::MemoryShell shell;
+    ASSERT_TRUE(shell.create_window({.label = "kelo"}).ok());
+    const fs::path web_dir = home_.root() / "web";
+    const std::string web_folder = web_dir.string();
+    WebViewDownloads web_view(shell, {web_folder, last, reserved});
+    const std::string a300 = std::string(300, 'a');
+    const struct {
+        std::string proposed;
+        std::string expected;
+    } cases[] = {
+        {".bash_login", "bash_login"},
+        {".xsessionrc", "xsessionrc"},
+        {"..xsessionrc", "xsessionrc-1"},
+        {"...", "download"},
+        {a300 + "1.pdf", std::string(240, 'a') + ".pdf"},
+        {a300 + "2.pdf", std::string(238, 'a') + "-1.pdf"},
+        {repeated("名", 100) + ".txt", repeated("名", 80) + ".txt"},
+        {repeated("名", 101) + ".txt", repeated("名", 79) + "-1.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(server.url("/f"), c.proposed), "ok") << c.proposed;
+        EXPECT_EQ(last.get(), dir / c.expected) << c.proposed;
+        const auto chosen = web_view.on_start("kelo", "https://site.test/f", c.proposed);
+        EXPECT_EQ(chosen, web_dir / c.expected) << c.proposed;
+        if (chosen) touch(*chosen);  // the engine writes it later
+        web_view.on_finish("kelo", "https://site.test/f", chosen, true);
+    }
+    // Named after the address when nothing is proposed: the same rule.
+    EXPECT_EQ(web_view.on_start("kelo", "https://site.test/d/.profile", std::nullopt), web_dir / "profile");
+    std::vector<std::string> expected;
+    for (const auto& c : cases) expected.push_back(c.expected);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files(), expected);
+
+    // With the home folder as the download folder, nothing lands where the shell looks at login.
+    const DownloadFileParams params{.url = server.url("/download/.bash_login"), .filename = ".bash_login"};
+    const std::string home = "~";
+    ASSERT_TRUE(download_file(window, {home, last, reserved}, params, limits).ok());
+    EXPECT_EQ(last.get(), home_.root() / "bash_login");
+    EXPECT_FALSE(fs::exists(home_.root() / ".bash_login"));
+    WebViewDownloads at_home(shell, {home, last, reserved});
+    EXPECT_EQ(at_home.on_start("kelo", "https://site.test/x", ".xsessionrc"), home_.root() / "xsessionrc");
 }
 
 TEST_F(DownloadHome, EngineDownloadsAreNamedLikeOursAndReported) {

@@ -108,6 +108,111 @@ TEST(LoginItem, AppearsStaysUntouchedWhenUnchangedAndGoesWhenOff) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+TEST(DesktopEntry, LoginItemsAreMarkedAndKeepTheirState) {
+    DesktopEntry entry = app_desktop_entry(manifest(), "/usr/bin/chat");
+    const std::string launcher = desktop_entry_text(entry).value();
+    EXPECT_EQ(launcher.find("X-"), std::string::npos) << launcher;
+    entry.autostart = Autostart{};
+    EXPECT_EQ(desktop_entry_text(entry).value(), launcher + "X-GNOME-Autostart-enabled=true\nX-Kelo-Managed=true\n");
+    entry.autostart = Autostart{.enabled = false, .hidden = true};
+    EXPECT_EQ(desktop_entry_text(entry).value(),
+              launcher + "X-GNOME-Autostart-enabled=false\nHidden=true\nX-Kelo-Managed=true\n");
+}
+
+TEST(DesktopEntry, ValuesAreReadAsGLibReadsThem) {
+    const std::string text =
+        "# Hidden=true\n"
+        "[Desktop Entry]\r\n"
+        "Type=Application\n"
+        "  Hidden =  true \r\n"
+        "X-GNOME-Autostart-enabled=true\n"
+        "X-GNOME-Autostart-enabled=0\n"
+        "Name=\n"
+        "[Desktop Action quit]\n"
+        "X-Kelo-Managed=true\n";
+    EXPECT_EQ(desktop_entry_value(text, "Type"), "Application");
+    EXPECT_EQ(desktop_entry_value(text, "Name"), "");
+    EXPECT_EQ(desktop_entry_value(text, "Exec"), std::nullopt);
+    EXPECT_EQ(desktop_entry_boolean(text, "Hidden"), true);
+    EXPECT_EQ(desktop_entry_boolean(text, "X-GNOME-Autostart-enabled"), false);  // the last one counts
+    EXPECT_EQ(desktop_entry_boolean(text, "X-Kelo-Managed"), std::nullopt);      // another group's
+    EXPECT_EQ(desktop_entry_boolean(text, "Type"), std::nullopt);
+}
+
+TEST(LoginItem, TouchesOnlyTheAppsOwnFileAndKeepsItOffWhenTheUserTurnedItOff) {
+    test::TempHome home;
+    const Manifest app = manifest();
+    const std::filesystem::path file = home.root() / "config" / "autostart" / "org.example.chat.desktop";
+    const auto ours = [&](const char* program, Autostart state = {}) {
+        DesktopEntry entry = app_desktop_entry(app, program);
+        entry.autostart = state;
+        return desktop_entry_text(entry).value();
+    };
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    // What versions before the mark wrote.
+    const std::string unmarked = desktop_entry_text(app_desktop_entry(app, "/usr/bin/chat")).value() +
+                                 "X-GNOME-Autostart-enabled=true\n";
+    const std::string theirs =
+        "[Desktop Entry]\nType=Application\nName=Chat\nExec=/usr/bin/chat --hidden\nX-GNOME-Autostart-enabled=true\n";
+    const std::string theirs_off = replaced(theirs, "enabled=true", "enabled=false");
+    const std::string theirs_hidden = theirs + "Hidden=true\n";
+    const std::string ours_on = ours("/usr/bin/chat");
+    // Session settings turn an entry off in place: GNOME's key, or KDE's Hidden at the end.
+    const std::string ours_off = replaced(ours_on, "enabled=true", "enabled=false");
+    const std::string ours_hidden = ours_on + "Hidden=true\n";
+    const std::string moved_off = replaced(ours("/opt/old/chat"), "enabled=true", "enabled=false");
+
+    const struct {
+        const char* what;
+        std::optional<std::string> before;  // nothing: no file
+        bool launch_at_login;
+        std::optional<std::string> after;   // nothing: no file
+    } cases[] = {
+        {"no file, off", std::nullopt, false, std::nullopt},
+        {"no file, on", std::nullopt, true, ours_on},
+        {"ours, on", ours_on, true, ours_on},
+        {"ours, off", ours_on, false, std::nullopt},
+        {"ours for a program that moved, on", ours("/opt/old/chat"), true, ours_on},
+        {"ours turned off by GNOME, on", ours_off, true, ours_off},
+        {"ours turned off by KDE, on", ours_hidden, true, ours("/usr/bin/chat", {.hidden = true})},
+        {"ours turned off, program moved, on", moved_off, true, ours("/usr/bin/chat", {.enabled = false})},
+        {"ours turned off, off", ours_off, false, std::nullopt},
+        {"an older version's, on", unmarked, true, ours_on},
+        {"an older version's, off", unmarked, false, std::nullopt},
+        {"theirs, on", theirs, true, theirs},
+        {"theirs, off", theirs, false, theirs},
+        {"theirs turned off, on", theirs_off, true, theirs_off},
+        {"theirs turned off, off", theirs_off, false, theirs_off},
+        {"theirs hidden, on", theirs_hidden, true, theirs_hidden},
+        {"theirs hidden, off", theirs_hidden, false, theirs_hidden},
+        {"theirs with the mark off, on", theirs + "X-Kelo-Managed=false\n", true, theirs + "X-Kelo-Managed=false\n"},
+        {"theirs, the older text for another program, off", replaced(unmarked, "/usr/bin/", "/opt/"), false,
+         replaced(unmarked, "/usr/bin/", "/opt/")},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(file.parent_path());
+        if (c.before) {
+            ASSERT_TRUE(write_state_file(file, *c.before).ok()) << c.what;
+        }
+        EXPECT_TRUE(update_login_item(app, c.launch_at_login, "/usr/bin/chat").ok()) << c.what;
+        const auto text = read_state_file(file, 1 << 20);
+        ASSERT_TRUE(text.ok()) << c.what;
+        EXPECT_EQ(text.value(), c.after) << c.what;
+    }
+
+    // Something there that cannot be read is not known to be the app's: it stays, and the start-up hears why.
+    std::filesystem::remove_all(file.parent_path());
+    std::filesystem::create_directories(file);
+    for (const bool on : {true, false}) {
+        const Status outcome = update_login_item(app, on, "/usr/bin/chat");
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error().message, "cannot read " + file.string() + ": not a regular file");
+        EXPECT_TRUE(std::filesystem::is_directory(file));
+    }
+}
+
 TEST(LoginItem, AnIdentifierThatIsNoFileNameWritesNothing) {
     test::TempHome home;
     for (const char* id : {"", "..", "org/../../x"}) {

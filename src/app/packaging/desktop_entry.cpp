@@ -68,8 +68,44 @@ Result<std::string> desktop_entry_text(const DesktopEntry& entry) {
     add_line(text, "StartupNotify", "true");
     add_line(text, "Terminal", "false");
     add_line(text, "Categories", "Network;");
-    if (entry.autostart) add_line(text, "X-GNOME-Autostart-enabled", "true");
+    if (entry.autostart) {
+        add_line(text, "X-GNOME-Autostart-enabled", entry.autostart->enabled ? "true" : "false");
+        if (entry.autostart->hidden) add_line(text, "Hidden", "true");
+        add_line(text, kManagedKey, "true");
+    }
     return text;
+}
+
+std::optional<std::string> desktop_entry_value(std::string_view text, std::string_view key) {
+    constexpr std::string_view blanks = " \t\r\v\f";
+    const auto strip = [blanks](std::string_view part) {
+        const std::size_t first = part.find_first_not_of(blanks);
+        if (first == std::string_view::npos) return std::string_view();
+        return part.substr(first, part.find_last_not_of(blanks) - first + 1);
+    };
+    std::optional<std::string> found;
+    bool in_entry = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = strip(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            in_entry = line == "[Desktop Entry]";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (!in_entry || equals == std::string_view::npos || strip(line.substr(0, equals)) != key) continue;
+        found = std::string(strip(line.substr(equals + 1)));
+    }
+    return found;
+}
+
+std::optional<bool> desktop_entry_boolean(std::string_view text, std::string_view key) {
+    const auto value = desktop_entry_value(text, key);
+    if (value == "true" || value == "1") return true;
+    if (value == "false" || value == "0") return false;
+    return std::nullopt;
 }
 
 }  // namespace kelo

@@ -40,6 +40,8 @@ std::optional<std::filesystem::path> WebViewDownloads::on_start(const std::strin
     std::string name = proposed ? repair_utf8(std::filesystem::path(*proposed).filename().native()) : "";
     if (name.empty()) name = last_segment(address);
     if (name.empty()) name = "download";
+    // The engine drops leading dots from a name it takes from Content-Disposition or a download attribute,
+    // but shortens none, and the address's last segment is ours: the app's own downloads' rule decides.
     const std::filesystem::path path = directory.value() / sanitize_download_filename(name);
     if (!is_valid_utf8(path.native())) {
         log_line("Download destination is not valid UTF-8");
