@@ -24,7 +24,9 @@ using test::HttpTestServer;
 class DownloadHome : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"HOME", "LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"}) {
+        // No proxy of the machine's: every request goes where the test says.
+        for (const char* name : {"HOME", "LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE", "http_proxy", "HTTPS_PROXY",
+                                 "https_proxy", "ALL_PROXY", "all_proxy", "NO_PROXY", "no_proxy"}) {
             const char* value = std::getenv(name);
             saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
             ::unsetenv(name);
@@ -244,7 +246,7 @@ protected:
         const DownloadFileParams params{.url = url, .filename = filename, .language = "en",
                                         .user_agent = std::move(user_agent), .page_url = std::move(page_url)};
         const std::string folder = dir.string();
-        const Status outcome = download_file(window, {folder, last, reserved}, params, limits);
+        const Status outcome = download_file(window, {folder, last, reserved}, params, options);
         return outcome.ok() ? "ok" : outcome.error().message;
     }
     std::vector<std::string> files() const {
@@ -258,7 +260,7 @@ protected:
     PageWindow window;
     LastDownload last;
     ReservedDownloadNames reserved;
-    TransferLimits limits;
+    TransferOptions options;
     fs::path dir = home_.root() / "dl";
 };
 
@@ -364,6 +366,55 @@ TEST_F(DownloadEngine, SendsThePagesCookiesAgentAndReferer) {
     EXPECT_EQ(server.requests().back().headers.count("referer"), 0u);
 }
 
+// Answers for a site no resolver knows, as a forwarding proxy would, and records what it was asked.
+HttpTestServer::Response as_proxy_for_site_invalid(const HttpTestServer::Request& request) {
+    if (request.path == "http://site.invalid/hop") return HttpTestServer::redirect(302, "/report.pdf");
+    if (request.path == "http://site.invalid/report.pdf") return HttpTestServer::ok("through the proxy");
+    return {"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0", ""};
+}
+
+TEST_F(DownloadEngine, GoesThroughTheConfiguredProxyElseThroughTheEnvironmentsOne) {
+    HttpTestServer proxy(as_proxy_for_site_invalid);
+    const std::string proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port());
+    window.address = "http://site.invalid/inbox";
+    window.by_url["http://site.invalid/report.pdf"] = {{.name = "sid", .value = "1", .domain = "site.invalid", .path = "/"}};
+
+    const std::string unresolved = run("http://site.invalid/hop", "r.pdf");
+    EXPECT_NE(unresolved.find("Could not resolve host: site.invalid"), std::string::npos) << unresolved;
+    EXPECT_TRUE(proxy.requests().empty());
+
+    options.proxy = proxy_url;
+    ::setenv("no_proxy", "*", 1);  // the configured proxy makes no exceptions
+    EXPECT_EQ(run("http://site.invalid/hop", "r.pdf", "http://site.invalid/inbox"), "ok");
+    EXPECT_EQ(read_file(dir / "r.pdf"), "through the proxy");
+    auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "http://site.invalid/hop");
+    EXPECT_EQ(requests[1].path, "http://site.invalid/report.pdf");
+    EXPECT_EQ(requests[1].headers.at("cookie"), "sid=1");
+    EXPECT_EQ(requests[1].headers.at("referer"), "http://site.invalid/inbox");
+
+    // Without one configured, libcurl's own choice: the environment's.
+    options.proxy.reset();
+    ::unsetenv("no_proxy");
+    ::setenv("http_proxy", proxy_url.c_str(), 1);
+    EXPECT_EQ(run("http://site.invalid/report.pdf", "r.pdf"), "ok");
+    EXPECT_EQ(proxy.requests().size(), 3u);
+}
+
+TEST(DownloadProxy, SocksFiveLeavesTheHostNameToTheProxyAsTheWebViewDoes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://127.0.0.1:3128", "http://127.0.0.1:3128"},
+        {"https://proxy.example:443", "https://proxy.example:443"},
+        {"socks5://u:p@127.0.0.1:1080", "socks5h://u:p@127.0.0.1:1080"},
+        {"SOCKS5://127.0.0.1:1080", "socks5h://127.0.0.1:1080"},
+        {"socks://127.0.0.1:1080", "socks5h://127.0.0.1:1080"},
+        {"socks4a://127.0.0.1:1080", "socks4a://127.0.0.1:1080"},
+        {"socks4://127.0.0.1:1080", "socks4://127.0.0.1:1080"},
+    };
+    for (const auto& [configured, given] : cases) EXPECT_EQ(curl_proxy(configured), given);
+}
+
 TEST_F(DownloadEngine, ABrokenBodyLeavesNoFile) {
     HttpTestServer server([](const HttpTestServer::Request&) {
         auto response = HttpTestServer::ok(std::string(200'000, 'x'));
@@ -429,7 +480,7 @@ TEST_F(DownloadEngine, ATransferThatStopsSendingFailsAndLeavesNoFile) {
     HttpTestServer server([](const HttpTestServer::Request&) -> HttpTestServer::Response {
         return {"HTTP/1.1 200 OK\r\nContent-Length: 100", "x", true, true};
     });
-    limits.stall = std::chrono::seconds(1);  // the app's is minutes
+    options.stall = std::chrono::seconds(1);  // the app's is minutes
     const std::string error = run(server.url("/slow"), "slow.bin");
     EXPECT_TRUE(error.starts_with("Failed to get chunk: Timeout was reached")) << error;
     EXPECT_TRUE(files().empty());

@@ -121,7 +121,7 @@ std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const U
 }
 
 Status download_file(DownloadWindow& window, DownloadFiles files, const DownloadFileParams& params,
-                     const TransferLimits& limits) {
+                     const TransferOptions& options) {
     const auto page = [&window](const std::string& script) { return window.evaluate_script(script); };
     const auto toast = [&](DownloadMessage kind) {
         show_toast(page, get_download_message_with_lang(kind, params.language));
@@ -147,7 +147,7 @@ Status download_file(DownloadWindow& window, DownloadFiles files, const Download
     std::optional<FileReader> reader;
     const auto get = [&](const Url& url, const Headers& headers) {
         reader.emplace(target, files.reserved);
-        const Transfer transfer = client.value()->get(url, headers, *reader, limits);
+        const Transfer transfer = client.value()->get(url, headers, *reader, options);
         return Hop{transfer, reader->response()};
     };
     const auto hop = get_following_redirects(window, parsed.value(), params.user_agent, referer_source, get);

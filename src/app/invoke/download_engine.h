@@ -46,7 +46,7 @@ public:
 // page would send them, redirects followed here, the body streamed to a new file that
 // never replaces an existing one, a partial file removed. Blocks; run it off the main thread.
 Status download_file(DownloadWindow& window, DownloadFiles files, const DownloadFileParams& params,
-                     const TransferLimits& limits = {});
+                     const TransferOptions& options = {});
 
 // The last answer of a request that follows redirects: how its transfer ended and its head.
 struct Hop {
