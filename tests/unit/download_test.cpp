@@ -213,6 +213,24 @@ TEST(DownloadCookies, IpHostsMatchByAddressSecurityExpiryAndPath) {
     EXPECT_EQ(cookie_header_value({}), std::nullopt);
 }
 
+TEST(DownloadCookies, SameSiteAttributesWeighTheRequestAgainstThePage) {
+    const std::vector<Cookie> store = {{.name = "strict", .value = "S", .same_site = SameSite::Strict},
+                                       {.name = "lax", .value = "L", .same_site = SameSite::Lax},
+                                       {.name = "none", .value = "N", .same_site = SameSite::None}};
+    const struct {
+        RequestSite request;
+        std::optional<std::string> header;
+    } cases[] = {
+        {{.same_site = true, .navigation = true}, "strict=S; lax=L; none=N"},
+        {{.same_site = true, .navigation = false}, "strict=S; lax=L; none=N"},
+        {{.same_site = false, .navigation = true}, "lax=L; none=N"},
+        {{.same_site = false, .navigation = false}, "none=N"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cookie_header_value(cookies_for_request(store, c.request)), c.header)
+            << c.request.same_site << c.request.navigation;
+}
+
 // The page of the window that started a download: its address, its cookies and its toasts.
 class PageWindow final : public DownloadWindow {
 public:
@@ -366,6 +384,46 @@ TEST_F(DownloadEngine, SendsThePagesCookiesAgentAndReferer) {
     EXPECT_EQ(server.requests().back().headers.count("referer"), 0u);
 }
 
+TEST_F(DownloadEngine, StrictCookiesOnlyForThePagesOwnSiteLaxOnesAsForAFollowedLink) {
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::ok("x"); });
+    window.store = {{.name = "strict", .value = "S1", .domain = "127.0.0.1", .path = "/", .same_site = SameSite::Strict},
+                    {.name = "lax", .value = "L1", .domain = "127.0.0.1", .path = "/", .same_site = SameSite::Lax},
+                    {.name = "plain", .value = "P1", .domain = "127.0.0.1", .path = "/"}};
+    const std::string file = server.url("/file");
+    const struct {
+        std::optional<std::string> page;
+        std::string cookie;
+    } cases[] = {
+        {server.url("/inbox"), "strict=S1; lax=L1; plain=P1"},
+        {"http://127.0.0.1:1/other-port", "strict=S1; lax=L1; plain=P1"},
+        {"http://localhost:" + std::to_string(server.port()) + "/", "lax=L1; plain=P1"},
+        {"https://127.0.0.1/", "lax=L1; plain=P1"},  // another scheme is another site
+        {std::nullopt, "lax=L1; plain=P1"},
+    };
+    for (const auto& c : cases) {
+        window.address = c.page;
+        EXPECT_EQ(run(file, "f"), "ok");
+        EXPECT_EQ(server.requests().back().headers.at("cookie"), c.cookie) << c.page.value_or("(no page)");
+    }
+}
+
+TEST_F(DownloadEngine, ARedirectThroughAnotherSiteLeavesTheStrictCookiesBehind) {
+    HttpTestServer server([](const HttpTestServer::Request& request) {
+        if (request.path == "/file") return HttpTestServer::ok("x");
+        return HttpTestServer::redirect(302, request.path.substr(std::string_view("/to/").size()));
+    });
+    const std::string local = server.url(""), other = "http://localhost:" + std::to_string(server.port());
+    window.address = server.url("/inbox");
+    window.store = {{.name = "strict", .value = "S1", .domain = "127.0.0.1", .path = "/", .same_site = SameSite::Strict},
+                    {.name = "lax", .value = "L1", .domain = "127.0.0.1", .path = "/", .same_site = SameSite::Lax}};
+    EXPECT_EQ(run(server.url("/to/" + other + "/to/" + local + "/file"), "f"), "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].headers.at("cookie"), "strict=S1; lax=L1");
+    EXPECT_EQ(requests[1].headers.count("cookie"), 0u);  // the store holds none for localhost
+    EXPECT_EQ(requests[2].headers.at("cookie"), "lax=L1");
+}
+
 // Answers for a site no resolver knows, as a forwarding proxy would, and records what it was asked.
 HttpTestServer::Response as_proxy_for_site_invalid(const HttpTestServer::Request& request) {
     if (request.path == "http://site.invalid/hop") return HttpTestServer::redirect(302, "/report.pdf");
@@ -377,7 +435,8 @@ TEST_F(DownloadEngine, GoesThroughTheConfiguredProxyElseThroughTheEnvironmentsOn
     HttpTestServer proxy(as_proxy_for_site_invalid);
     const std::string proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port());
     window.address = "http://site.invalid/inbox";
-    window.by_url["http://site.invalid/report.pdf"] = {{.name = "sid", .value = "1", .domain = "site.invalid", .path = "/"}};
+    window.by_url["http://site.invalid/report.pdf"] = {
+        {.name = "strict", .value = "S1", .domain = "site.invalid", .path = "/", .same_site = SameSite::Strict}};
 
     const std::string unresolved = run("http://site.invalid/hop", "r.pdf");
     EXPECT_NE(unresolved.find("Could not resolve host: site.invalid"), std::string::npos) << unresolved;
@@ -391,7 +450,7 @@ TEST_F(DownloadEngine, GoesThroughTheConfiguredProxyElseThroughTheEnvironmentsOn
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].path, "http://site.invalid/hop");
     EXPECT_EQ(requests[1].path, "http://site.invalid/report.pdf");
-    EXPECT_EQ(requests[1].headers.at("cookie"), "sid=1");
+    EXPECT_EQ(requests[1].headers.at("cookie"), "strict=S1");
     EXPECT_EQ(requests[1].headers.at("referer"), "http://site.invalid/inbox");
 
     // Without one configured, libcurl's own choice: the environment's.
