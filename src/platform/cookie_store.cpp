@@ -21,6 +21,11 @@ Cookie from_soup(SoupCookie* soup) {
     if (const char* path = soup_cookie_get_path(soup)) cookie.path = path;
     if (GDateTime* expires = soup_cookie_get_expires(soup)) cookie.expires = g_date_time_to_unix(expires);
     cookie.secure = soup_cookie_get_secure(soup);
+    switch (soup_cookie_get_same_site_policy(soup)) {
+        case SOUP_SAME_SITE_POLICY_STRICT: cookie.same_site = SameSite::Strict; break;
+        case SOUP_SAME_SITE_POLICY_LAX: cookie.same_site = SameSite::Lax; break;
+        case SOUP_SAME_SITE_POLICY_NONE: cookie.same_site = SameSite::None; break;
+    }
     return cookie;
 }
 

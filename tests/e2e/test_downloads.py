@@ -27,11 +27,22 @@ window.keloToast = (message, action) => { window.__toasts.push([message, action 
 
 class FileHandler(http.server.BaseHTTPRequestHandler):
     """Files for download: /file/<name>, /hop/<n>/<name> (n redirects first), /attach/<name>
-    (an attachment the engine downloads by itself), /cut (a body that breaks off)."""
+    (an attachment the engine downloads by itself), /cut (a body that breaks off); /set-cookies
+    gives a page that sets a Strict, a Lax and a plain cookie."""
 
     def do_GET(self):
         self.server.requests.append((self.path, dict(self.headers)))
         parts = [urllib.parse.unquote(part) for part in self.path.split("/")]
+        if parts[1] == "set-cookies":
+            body = b"<!doctype html><title>cookies</title>"
+            self.send_response(200)
+            for cookie in ("strict=S2; Path=/; SameSite=Strict", "lax=L2; Path=/; SameSite=Lax", "plain=P2; Path=/"):
+                self.send_header("Set-Cookie", cookie)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
         if parts[1] == "hop" and int(parts[2]) > 0:
             self.send_response(302)
             self.send_header("Location", "/hop/%d/%s" % (int(parts[2]) - 1, parts[3]))
@@ -103,6 +114,21 @@ class Downloads(DesktopCase):
         self.assertEqual(self.call("download_file", {"params": {
             "url": self.file_base + "file/report.pdf", "filename": "report.pdf"}}), {"ok": None})
         self.assertEqual(sorted(os.listdir(self.folder)), ["report-1.pdf", "report.pdf"])
+
+    def test_command_sends_strict_cookies_to_the_pages_own_site_only(self):
+        for cookie in ("strict=S1; SameSite=Strict", "lax=L1; SameSite=Lax", "plain=P1"):
+            self.driver.execute("document.cookie = arguments[0] + '; path=/'", cookie)
+        # localhost is another site than 127.0.0.1: its cookies come from a visit of its own.
+        other_site = "http://localhost:%d/" % self.files.server_address[1]
+        self.driver.navigate(other_site + "set-cookies")
+        self.driver.navigate(BASE + "index.html")
+        for url, expected in ((self.file_base + "file/same.pdf", ["lax=L1", "plain=P1", "strict=S1"]),
+                              (other_site + "file/other.pdf", ["lax=L2", "plain=P2"])):
+            with self.subTest(url):
+                answer = self.call("download_file", {"params": {"url": url, "filename": "f.pdf"}})
+                self.assertEqual(answer, {"ok": None})
+                _, headers = self.files.requests[-1]
+                self.assertEqual(sorted(headers.get("Cookie", "").split("; ")), expected)
 
     def test_command_failures_reject_with_their_texts(self):
         cases = [

@@ -170,6 +170,23 @@ TEST(DownloadQueue, RepliesAreAnsweredAndLetGoOnTheMainThreadOnly) {
     EXPECT_EQ(*elsewhere, 0);
 }
 
+TEST(DownloadQueue, TransfersGoThroughTheConfiguredProxy) {
+    test::HttpTestServer proxy([](const test::HttpTestServer::Request& request) -> test::HttpTestServer::Response {
+        if (request.path == "http://site.invalid/report.pdf") return test::HttpTestServer::ok("through the proxy");
+        return {"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0", ""};
+    });
+    Bridge b;
+    b.state.config.download_dir = (b.home.root() / "dl").string();
+    b.state.config.proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port());
+    std::string answer;
+    b.bridge.handle("kelo", "https://example.com/inbox",
+                    json{{"command", "download_file"}, {"args", download_args("http://site.invalid/report.pdf")}}.dump(),
+                    [&answer](Result<json> result) { answer = result.ok() ? result.value().dump() : result.error().message; });
+    run_main_until(b.shell, [&] { return !answer.empty(); });
+    EXPECT_EQ(answer, "null");
+    EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
 TEST(Permissions, ConfiguredOrigins) {
     const struct {
         std::string windows;

@@ -25,7 +25,9 @@ using test::HttpTestServer;
 class DownloadHome : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"HOME", "LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"}) {
+        // No proxy of the machine's: every request goes where the test says.
+        for (const char* name : {"HOME", "LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE", "http_proxy", "HTTPS_PROXY",
+                                 "https_proxy", "ALL_PROXY", "all_proxy", "NO_PROXY", "no_proxy"}) {
             const char* value = std::getenv(name);
             saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
             ::unsetenv(name);
@@ -303,6 +305,24 @@ TEST(DownloadCookies, IpHostsMatchByAddressSecurityExpiryAndPath) {
     EXPECT_EQ(cookie_header_value({}), std::nullopt);
 }
 
+TEST(DownloadCookies, SameSiteAttributesWeighTheRequestAgainstThePage) {
+    const std::vector<Cookie> store = {{.name = "strict", .value = "S", .same_site = SameSite::Strict},
+                                       {.name = "lax", .value = "L", .same_site = SameSite::Lax},
+                                       {.name = "none", .value = "N", .same_site = SameSite::None}};
+    const struct {
+        RequestSite request;
+        std::optional<std::string> header;
+    } cases[] = {
+        {{.same_site = true, .navigation = true}, "strict=S; lax=L; none=N"},
+        {{.same_site = true, .navigation = false}, "strict=S; lax=L; none=N"},
+        {{.same_site = false, .navigation = true}, "lax=L; none=N"},
+        {{.same_site = false, .navigation = false}, "none=N"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cookie_header_value(cookies_for_request(store, c.request)), c.header)
+            << c.request.same_site << c.request.navigation;
+}
+
 // The page of the window that started a download: its address, its cookies and its toasts.
 class PageWindow final : public DownloadWindow {
 public:
@@ -336,7 +356,7 @@ protected:
         const DownloadFileParams params{.url = url, .filename = filename, .language = "en",
                                         .user_agent = std::move(user_agent), .page_url = std::move(page_url)};
         const std::string folder = dir.string();
-        const Status outcome = download_file(window, {folder, last, reserved}, params, limits);
+        const Status outcome = download_file(window, {folder, last, reserved}, params, options);
         return outcome.ok() ? "ok" : outcome.error().message;
     }
     std::vector<std::string> files() const {
@@ -350,7 +370,7 @@ protected:
     PageWindow window;
     LastDownload last;
     ReservedDownloadNames reserved;
-    TransferLimits limits;
+    TransferOptions options;
     fs::path dir = home_.root() / "dl";
 };
 
@@ -456,6 +476,96 @@ TEST_F(DownloadEngine, SendsThePagesCookiesAgentAndReferer) {
     EXPECT_EQ(server.requests().back().headers.count("referer"), 0u);
 }
 
+TEST_F(DownloadEngine, StrictCookiesOnlyForThePagesOwnSiteLaxOnesAsForAFollowedLink) {
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::ok("x"); });
+    window.store = {{.name = "strict", .value = "S1", .domain = "127.0.0.1", .path = "/", .same_site = SameSite::Strict},
+                    {.name = "lax", .value = "L1", .domain = "127.0.0.1", .path = "/", .same_site = SameSite::Lax},
+                    {.name = "plain", .value = "P1", .domain = "127.0.0.1", .path = "/"}};
+    const std::string file = server.url("/file");
+    const struct {
+        std::optional<std::string> page;
+        std::string cookie;
+    } cases[] = {
+        {server.url("/inbox"), "strict=S1; lax=L1; plain=P1"},
+        {"http://127.0.0.1:1/other-port", "strict=S1; lax=L1; plain=P1"},
+        {"http://localhost:" + std::to_string(server.port()) + "/", "lax=L1; plain=P1"},
+        {"https://127.0.0.1/", "lax=L1; plain=P1"},  // another scheme is another site
+        {std::nullopt, "lax=L1; plain=P1"},
+    };
+    for (const auto& c : cases) {
+        window.address = c.page;
+        EXPECT_EQ(run(file, "f"), "ok");
+        EXPECT_EQ(server.requests().back().headers.at("cookie"), c.cookie) << c.page.value_or("(no page)");
+    }
+}
+
+TEST_F(DownloadEngine, ARedirectThroughAnotherSiteLeavesTheStrictCookiesBehind) {
+    HttpTestServer server([](const HttpTestServer::Request& request) {
+        if (request.path == "/file") return HttpTestServer::ok("x");
+        return HttpTestServer::redirect(302, request.path.substr(std::string_view("/to/").size()));
+    });
+    const std::string local = server.url(""), other = "http://localhost:" + std::to_string(server.port());
+    window.address = server.url("/inbox");
+    window.store = {{.name = "strict", .value = "S1", .domain = "127.0.0.1", .path = "/", .same_site = SameSite::Strict},
+                    {.name = "lax", .value = "L1", .domain = "127.0.0.1", .path = "/", .same_site = SameSite::Lax}};
+    EXPECT_EQ(run(server.url("/to/" + other + "/to/" + local + "/file"), "f"), "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].headers.at("cookie"), "strict=S1; lax=L1");
+    EXPECT_EQ(requests[1].headers.count("cookie"), 0u);  // the store holds none for localhost
+    EXPECT_EQ(requests[2].headers.at("cookie"), "lax=L1");
+}
+
+// Answers for a site no resolver knows, as a forwarding proxy would, and records what it was asked.
+HttpTestServer::Response as_proxy_for_site_invalid(const HttpTestServer::Request& request) {
+    if (request.path == "http://site.invalid/hop") return HttpTestServer::redirect(302, "/report.pdf");
+    if (request.path == "http://site.invalid/report.pdf") return HttpTestServer::ok("through the proxy");
+    return {"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0", ""};
+}
+
+TEST_F(DownloadEngine, GoesThroughTheConfiguredProxyElseThroughTheEnvironmentsOne) {
+    HttpTestServer proxy(as_proxy_for_site_invalid);
+    const std::string proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port());
+    window.address = "http://site.invalid/inbox";
+    window.by_url["http://site.invalid/report.pdf"] = {
+        {.name = "strict", .value = "S1", .domain = "site.invalid", .path = "/", .same_site = SameSite::Strict}};
+
+    const std::string unresolved = run("http://site.invalid/hop", "r.pdf");
+    EXPECT_NE(unresolved.find("Could not resolve host: site.invalid"), std::string::npos) << unresolved;
+    EXPECT_TRUE(proxy.requests().empty());
+
+    options.proxy = proxy_url;
+    ::setenv("no_proxy", "*", 1);  // the configured proxy makes no exceptions
+    EXPECT_EQ(run("http://site.invalid/hop", "r.pdf", "http://site.invalid/inbox"), "ok");
+    EXPECT_EQ(read_file(dir / "r.pdf"), "through the proxy");
+    auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "http://site.invalid/hop");
+    EXPECT_EQ(requests[1].path, "http://site.invalid/report.pdf");
+    EXPECT_EQ(requests[1].headers.at("cookie"), "strict=S1");
+    EXPECT_EQ(requests[1].headers.at("referer"), "http://site.invalid/inbox");
+
+    // Without one configured, libcurl's own choice: the environment's.
+    options.proxy.reset();
+    ::unsetenv("no_proxy");
+    ::setenv("http_proxy", proxy_url.c_str(), 1);
+    EXPECT_EQ(run("http://site.invalid/report.pdf", "r.pdf"), "ok");
+    EXPECT_EQ(proxy.requests().size(), 3u);
+}
+
+TEST(DownloadProxy, SocksFiveLeavesTheHostNameToTheProxyAsTheWebViewDoes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://127.0.0.1:3128", "http://127.0.0.1:3128"},
+        {"https://proxy.example:443", "https://proxy.example:443"},
+        {"socks5://u:p@127.0.0.1:1080", "socks5h://u:p@127.0.0.1:1080"},
+        {"SOCKS5://127.0.0.1:1080", "socks5h://127.0.0.1:1080"},
+        {"socks://127.0.0.1:1080", "socks5h://127.0.0.1:1080"},
+        {"socks4a://127.0.0.1:1080", "socks4a://127.0.0.1:1080"},
+        {"socks4://127.0.0.1:1080", "socks4://127.0.0.1:1080"},
+    };
+    for (const auto& [configured, given] : cases) EXPECT_EQ(curl_proxy(configured), given);
+}
+
 TEST_F(DownloadEngine, ABrokenBodyLeavesNoFile) {
     HttpTestServer server([](const HttpTestServer::Request&) {
         auto response = HttpTestServer::ok(std::string(200'000, 'x'));
@@ -521,7 +631,7 @@ TEST_F(DownloadEngine, ATransferThatStopsSendingFailsAndLeavesNoFile) {
     HttpTestServer server([](const HttpTestServer::Request&) -> HttpTestServer::Response {
         return {"HTTP/1.1 200 OK\r\nContent-Length: 100", "x", true, true};
     });
-    limits.stall = std::chrono::seconds(1);  // the app's is minutes
+    options.stall = std::chrono::seconds(1);  // the app's is minutes
     const std::string error = run(server.url("/slow"), "slow.bin");
     EXPECT_TRUE(error.starts_with("Failed to get chunk: Timeout was reached")) << error;
     EXPECT_TRUE(files().empty());

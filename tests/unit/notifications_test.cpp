@@ -309,6 +309,34 @@ TEST(NotificationCommands, PageIconsAreFetchedIntoTheCacheForThePlainRoute) {
     EXPECT_TRUE(clickable.last_shown().icon.empty());
 }
 
+TEST(NotificationCommands, PageIconsGoAsThePagesOwnImagesWould) {
+    test::HttpTestServer proxy([](const test::HttpTestServer::Request& request) -> test::HttpTestServer::Response {
+        if (request.path.starts_with("http://site.invalid/")) return test::HttpTestServer::ok("\x89PNG icon");
+        return {"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0", ""};
+    });
+    Desk d(NotificationServer{});
+    d.state.config.proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port());
+    const std::vector<Cookie> cookies = {{.name = "strict", .value = "S", .same_site = SameSite::Strict},
+                                         {.name = "lax", .value = "L", .same_site = SameSite::Lax},
+                                         {.name = "none", .value = "N"}};
+    // The page's own site gets every cookie; another site's page only those meant for any site.
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://www.site.invalid/inbox", "strict=S; lax=L; none=N"},
+        {"https://site.invalid/inbox", "none=N"},
+        {"http://other.invalid/", "none=N"},
+    };
+    for (const auto& [page, cookie] : cases) {
+        const std::string icon = "http://site.invalid/" + std::to_string(proxy.requests().size()) + ".png";
+        d.shell.cookies_by_url[icon] = cookies;
+        d.shell.windows["kelo"].url = page;
+        EXPECT_EQ(d.send("a", "Mail", "kelo", "b", icon), kPlain);
+        EXPECT_FALSE(d.last_shown().icon.empty()) << page;
+        ASSERT_FALSE(proxy.requests().empty());
+        EXPECT_EQ(proxy.requests().back().path, icon);
+        EXPECT_EQ(proxy.requests().back().headers.at("cookie"), cookie) << page;
+    }
+}
+
 TEST(NotificationCommands, PageTextIsNeverMarkup) {
     const std::string body = R"(<a href="https://evil.example/">open</a> <b>x</b> & 1 < 2)";
     const std::string escaped = R"(&lt;a href="https://evil.example/"&gt;open&lt;/a&gt; &lt;b&gt;x&lt;/b&gt; &amp; 1 &lt; 2)";

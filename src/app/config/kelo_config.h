@@ -69,5 +69,8 @@ struct KeloConfig {
 bool restores_last_url(const WindowConfig& window);
 // The main window starts hidden, waiting for the tray.
 bool starts_to_tray(const KeloConfig& config);
+// The proxy the pages and everything fetched for them go through: `proxy_url`, unless it is
+// empty or does not parse (ignored without a message).
+std::optional<std::string> configured_proxy(const KeloConfig& config);
 
 }  // namespace kelo

@@ -52,8 +52,8 @@ std::optional<std::string> outside_address(const std::string& address) {
 }  // namespace
 
 CommandBridge::CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions,
-                             TransferLimits download_limits)
-    : desktop_(desktop), state_(state), permissions_(permissions), download_limits_(download_limits) {}
+                             TransferOptions download_options)
+    : desktop_(desktop), state_(state), permissions_(permissions), download_options_(std::move(download_options)) {}
 
 void CommandBridge::receive(std::string_view message, std::function<void(const std::string&)> answer) {
     const json envelope = read_bridge_message(message);
@@ -244,7 +244,9 @@ void CommandBridge::start_download(const std::string& label, const json& object,
                                          .page_url = optional("page_url")};
         DesktopDownloadWindow window(desktop_, call->label);
         const DownloadFiles files{state_.config.download_dir, state_.last_download, state_.download_names};
-        const Status done = download_file(window, files, request, download_limits_);
+        TransferOptions options = download_options_;
+        options.proxy = configured_proxy(state_.config);
+        const Status done = download_file(window, files, request, options);
         answer(*call, done.ok() ? Result<json>(json(nullptr)) : Result<json>(done.error()));
     };
     download_consent_.ask(label, [this, call, job, answer](bool allowed) {

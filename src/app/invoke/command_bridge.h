@@ -31,7 +31,7 @@ public:
     static constexpr std::size_t kDownloadWorkers = 4;
     static constexpr std::size_t kDownloadsWaiting = 64;
 
-    CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions, TransferLimits download_limits = {});
+    CommandBridge(Desktop desktop, AppState& state, PermissionList& permissions, TransferOptions download_options = {});
 
     // A message as a page's top document sends it: {"window": token, "call": {"command": name,
     // "args": {...}}} as JSON text. The caller is the window that gave its document `token`.
@@ -60,7 +60,7 @@ private:
     const Desktop desktop_;
     AppState& state_;
     PermissionList& permissions_;
-    const TransferLimits download_limits_;
+    const TransferOptions download_options_;
     DockBadge badge_;
     Notifications notifications_{desktop_, state_};
     DownloadConsent download_consent_{desktop_.windows, state_.activation};

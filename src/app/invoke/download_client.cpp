@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -95,7 +96,7 @@ Result<DownloadClient*> DownloadClient::shared() {
 }
 
 Transfer DownloadClient::get(const Url& url, const Headers& headers, ResponseReader& reader,
-                             const TransferLimits& limits) {
+                             const TransferOptions& options) {
     Transfer transfer;
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -117,10 +118,16 @@ Transfer DownloadClient::get(const Url& url, const Headers& headers, ResponseRea
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
     // Nothing received for the stall time, while connecting or after, ends the transfer; a
     // slow link that still delivers goes on.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.stall.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.stall.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));
-    if (limits.total) curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.total->count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall.count()));
+    if (options.total) curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(options.total->count()));
+    const std::string proxy = options.proxy ? curl_proxy(*options.proxy) : "";
+    if (options.proxy) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+        // The web view's proxy makes no exceptions, whatever no_proxy says.
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    }
     // A proxy's answer to CONNECT is not the server's head.
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
@@ -143,6 +150,16 @@ Transfer DownloadClient::get(const Url& url, const Headers& headers, ResponseRea
     curl_slist_free_all(lines);
     curl_easy_cleanup(curl);
     return transfer;
+}
+
+std::string curl_proxy(std::string_view proxy_url) {
+    const auto separator = proxy_url.find("://");
+    if (separator == std::string_view::npos) return std::string(proxy_url);
+    std::string scheme(proxy_url.substr(0, separator));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // libcurl's socks5 resolves the host itself; "socks" is GLib's SOCKS5 first.
+    if (scheme == "socks5" || scheme == "socks") scheme = "socks5h";
+    return scheme + std::string(proxy_url.substr(separator));
 }
 
 std::string_view standard_reason_phrase(long status) {

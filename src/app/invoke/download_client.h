@@ -26,10 +26,13 @@ public:
     virtual bool chunk(std::string_view data) = 0;
 };
 
-// How long a transfer may go without receiving anything, and, when set, its whole length.
-struct TransferLimits {
+// How long a transfer may go without receiving anything, when set its whole length, and the
+// proxy it goes through. Without one, libcurl's own choice: the http_proxy, https_proxy and
+// no_proxy environment variables (it reads no desktop proxy settings).
+struct TransferOptions {
     std::chrono::seconds stall{120};
     std::optional<std::chrono::seconds> total;
+    std::optional<std::string> proxy;
 };
 
 struct Transfer {
@@ -47,12 +50,16 @@ public:
     static Result<DownloadClient*> shared();
 
     // One GET with exactly these headers (and the client's Accept: */*), streamed into `reader`.
-    Transfer get(const Url& url, const Headers& headers, ResponseReader& reader, const TransferLimits& limits = {});
+    Transfer get(const Url& url, const Headers& headers, ResponseReader& reader, const TransferOptions& options = {});
 
 private:
     DownloadClient() = default;
     void* share_ = nullptr;
 };
+
+// A proxy address as libcurl must be given it to go the way the web view goes: SOCKS5 with the
+// host name resolved by the proxy, as GLib's proxies do.
+std::string curl_proxy(std::string_view proxy_url);
 
 // "Not Found" for 404, ...; empty for a code without a standard phrase.
 std::string_view standard_reason_phrase(long status);

@@ -11,6 +11,7 @@
 #include "util/download_files.h"
 #include "util/download_messages.h"
 #include "util/log.h"
+#include "util/site.h"
 #include "util/utf8.h"
 
 namespace kelo {
@@ -109,19 +110,21 @@ std::int64_t unix_now() {
 
 }  // namespace
 
-std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const Url& url) {
+std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const Url& url, RequestSite site) {
+    // The store answers with every cookie of the address, whoever asks.
     if (has_ip_host(url)) {
         const std::int64_t now = unix_now();
         if (now < 0) return std::nullopt;
         auto all = window.all_cookies();
-        return all.ok() ? cookie_header_value(cookies_for_ip_url(all.value(), url, now)) : std::nullopt;
+        if (!all.ok()) return std::nullopt;
+        return cookie_header_value(cookies_for_request(cookies_for_ip_url(all.value(), url, now), site));
     }
     auto found = window.cookies_for_url(url.href());
-    return found.ok() ? cookie_header_value(found.value()) : std::nullopt;
+    return found.ok() ? cookie_header_value(cookies_for_request(std::move(found.value()), site)) : std::nullopt;
 }
 
 Status download_file(DownloadWindow& window, DownloadFiles files, const DownloadFileParams& params,
-                     const TransferLimits& limits) {
+                     const TransferOptions& options) {
     const auto page = [&window](const std::string& script) { return window.evaluate_script(script); };
     const auto toast = [&](DownloadMessage kind) {
         show_toast(page, get_download_message_with_lang(kind, params.language));
@@ -139,7 +142,12 @@ Status download_file(DownloadWindow& window, DownloadFiles files, const Download
 
     auto parsed = Url::parse(params.url);
     if (!parsed.ok()) return Error{"Invalid URL: " + parsed.error().message};
-    const std::optional<std::string> referer_source = trusted_page_url(params.page_url, window.current_url());
+    // The page scripts call this for the links the user follows.
+    const std::optional<std::string> current = window.current_url();
+    const Requester requester{.user_agent = params.user_agent,
+                              .referer_source = trusted_page_url(params.page_url, current),
+                              .page = current ? Url::try_parse(*current) : std::nullopt,
+                              .navigation = true};
 
     auto client = DownloadClient::shared();
     if (!client.ok()) return fail(DownloadMessage::Failed, client.error());
@@ -147,10 +155,10 @@ Status download_file(DownloadWindow& window, DownloadFiles files, const Download
     std::optional<FileReader> reader;
     const auto get = [&](const Url& url, const Headers& headers) {
         reader.emplace(target, files.reserved);
-        const Transfer transfer = client.value()->get(url, headers, *reader, limits);
+        const Transfer transfer = client.value()->get(url, headers, *reader, options);
         return Hop{transfer, reader->response()};
     };
-    const auto hop = get_following_redirects(window, parsed.value(), params.user_agent, referer_source, get);
+    const auto hop = get_following_redirects(window, parsed.value(), requester, get);
     if (!hop.ok()) return fail(DownloadMessage::Failed, hop.error());
     const ResponseHead& head = hop.value().head;
     if (head.status < 200 || head.status > 299) {
@@ -180,16 +188,19 @@ Status download_file(DownloadWindow& window, DownloadFiles files, const Download
     return {};
 }
 
-Result<Hop> get_following_redirects(DownloadWindow& window, Url url, const std::optional<std::string>& user_agent,
-                                    std::optional<std::string> referer_source,
+Result<Hop> get_following_redirects(DownloadWindow& window, Url url, Requester requester,
                                     const std::function<Hop(const Url&, const Headers&)>& get) {
+    bool same_site_so_far = requester.page.has_value();
     for (int redirects = 0;; ++redirects) {
         if (url.scheme() != "http" && url.scheme() != "https") return Error{"Downloads require an HTTP(S) URL"};
-        const Headers headers =
-            build_download_headers(cookie_header_for_url(window, url), user_agent, referer_source, url);
-        referer_source.reset();
+        // A chain that went through another site stays cross-site, also when it comes back.
+        same_site_so_far = same_site_so_far && same_site(*requester.page, url);
+        const RequestSite site{.same_site = same_site_so_far, .navigation = requester.navigation};
+        const Headers headers = build_download_headers(cookie_header_for_url(window, url, site), requester.user_agent,
+                                                       requester.referer_source, url);
+        requester.referer_source.reset();
         for (const auto& [name, value] : headers)
-            if (name == "Referer") referer_source = value;
+            if (name == "Referer") requester.referer_source = value;
 
         Hop hop = get(url, headers);
         if (hop.transfer.end == Transfer::End::Failed && !hop.transfer.head_read) return Error{hop.transfer.error};

@@ -42,11 +42,11 @@ public:
     virtual Result<std::vector<Cookie>> all_cookies() = 0;
 };
 
-// Fetches one file into the download folder: cookies, user agent and Referer as the
-// page would send them, redirects followed here, the body streamed to a new file that
-// never replaces an existing one, a partial file removed. Blocks; run it off the main thread.
+// Fetches one file into the download folder: cookies, user agent and Referer as the page
+// would send them following a link, redirects followed here, the body streamed to a new file
+// that never replaces an existing one, a partial file removed. Blocks; run it off the main thread.
 Status download_file(DownloadWindow& window, DownloadFiles files, const DownloadFileParams& params,
-                     const TransferLimits& limits = {});
+                     const TransferOptions& options = {});
 
 // The last answer of a request that follows redirects: how its transfer ended and its head.
 struct Hop {
@@ -54,14 +54,22 @@ struct Hop {
     ResponseHead head;
 };
 
-// GETs `url` with the page's cookies, `user_agent` and a Referer from `referer_source`, and
-// follows up to 10 redirects; `get` makes each request with the headers given, into a reader
-// of its own. The answer that ends the loop, or why there is none (the download's texts).
-Result<Hop> get_following_redirects(DownloadWindow& window, Url url, const std::optional<std::string>& user_agent,
-                                    std::optional<std::string> referer_source,
+// Whom a request goes out for, as its headers tell.
+struct Requester {
+    std::optional<std::string> user_agent;
+    std::optional<std::string> referer_source;  // the page address its Referer is made from
+    std::optional<Url> page;                    // the page that asks; without one, nothing is same-site
+    bool navigation = false;                    // like a followed link, rather than a part of the page
+};
+
+// GETs `url` with the cookies of the web view's store that the requester's page would send,
+// its user agent and Referer, and follows up to 10 redirects; `get` makes each request with the
+// headers given, into a reader of its own. The answer that ends the loop, or why there is none
+// (the download's texts).
+Result<Hop> get_following_redirects(DownloadWindow& window, Url url, Requester requester,
                                     const std::function<Hop(const Url&, const Headers&)>& get);
 
 // The Cookie header for `url` from the web view's store, or nothing.
-std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const Url& url);
+std::optional<std::string> cookie_header_for_url(DownloadWindow& window, const Url& url, RequestSite site);
 
 }  // namespace kelo

@@ -82,6 +82,18 @@ std::vector<Cookie> cookies_for_ip_url(const std::vector<Cookie>& all, const Url
     return kept;
 }
 
+std::vector<Cookie> cookies_for_request(std::vector<Cookie> cookies, RequestSite request) {
+    std::erase_if(cookies, [request](const Cookie& cookie) {
+        switch (cookie.same_site) {
+            case SameSite::Strict: return !request.same_site;
+            case SameSite::Lax: return !request.same_site && !request.navigation;
+            case SameSite::None: return false;
+        }
+        return true;
+    });
+    return cookies;
+}
+
 std::optional<std::string> cookie_header_value(const std::vector<Cookie>& cookies) {
     if (cookies.empty()) return std::nullopt;
     std::string value;

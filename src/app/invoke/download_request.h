@@ -27,6 +27,16 @@ bool has_ip_host(const Url& url);
 // The cookies of `all` that a request to an IP-literal `url` carries, longest path first.
 std::vector<Cookie> cookies_for_ip_url(const std::vector<Cookie>& all, const Url& url, std::int64_t now);
 
+// How a request stands to the page that asks for it, as SameSite cookies weigh it.
+struct RequestSite {
+    bool same_site = false;   // its address, and each one its redirects passed, is of the page's site
+    bool navigation = false;  // it goes where a followed link would go, not into a part of the page
+};
+
+// The cookies of `cookies` that such a request carries: Strict ones on a same-site request only,
+// Lax ones on a cross-site navigation too, None ones always.
+std::vector<Cookie> cookies_for_request(std::vector<Cookie> cookies, RequestSite request);
+
 // "a=1; b=2", or nothing when there are none or the value could not be sent.
 std::optional<std::string> cookie_header_value(const std::vector<Cookie>& cookies);
 

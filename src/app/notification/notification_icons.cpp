@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A few seconds at most: the notification waits for its icon.
-const TransferLimits kIconLimits{.stall = std::chrono::seconds(10), .total = std::chrono::seconds(20)};
+const TransferOptions kIconTransfer{.stall = std::chrono::seconds(10), .total = std::chrono::seconds(20)};
 // A cached icon is fetched again after this, so a changed one shows in time.
 constexpr auto kFresh = std::chrono::hours(24);
 
@@ -106,17 +106,22 @@ std::optional<fs::path> NotificationIcons::file_for(const std::string& label, co
     auto client = DownloadClient::shared();
     if (!client.ok()) return std::nullopt;
     DesktopDownloadWindow window(desktop_, label);
-    // As the page's own request would go: its cookies, its address as Referer, the app's agent.
+    // As the page's own image would go: its cookies, its address as Referer, the app's agent,
+    // the page's proxy.
     const std::optional<std::string> page = window.current_url();
     const std::string& agent = state_.config.user_agent.linux;
+    const Requester requester{.user_agent = agent.empty() ? std::nullopt : std::optional(agent),
+                              .referer_source = trusted_page_url(page, page),
+                              .page = page ? Url::try_parse(*page) : std::nullopt};
+    TransferOptions options = kIconTransfer;
+    options.proxy = configured_proxy(state_.config);
     IconReader reader;
     const auto get = [&](const Url& at, const Headers& headers) {
         reader = IconReader();
-        const Transfer transfer = client.value()->get(at, headers, reader, kIconLimits);
+        const Transfer transfer = client.value()->get(at, headers, reader, options);
         return Hop{transfer, reader.response};
     };
-    const auto user_agent = agent.empty() ? std::nullopt : std::optional(agent);
-    const auto hop = get_following_redirects(window, url, user_agent, trusted_page_url(page, page), get);
+    const auto hop = get_following_redirects(window, url, requester, get);
     if (!hop.ok() || hop.value().transfer.end != Transfer::End::Complete || reader.body.empty()) {
         if (reader.too_large) log_line("Notification icon larger than 1 MiB: " + url.href());
         return std::nullopt;

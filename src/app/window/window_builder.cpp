@@ -99,8 +99,7 @@ Result<WindowPlan> window_plan(const AppState& state, const WindowRequest& reque
 WebDataSettings web_data_settings(const KeloConfig& config) {
     WebDataSettings settings;
     settings.private_browsing = !config.windows.empty() && config.windows.front().incognito;
-    // A proxy text that does not parse is ignored without a message.
-    if (!config.proxy_url.empty() && Url::try_parse(config.proxy_url)) settings.proxy_url = config.proxy_url;
+    settings.proxy_url = configured_proxy(config);
     return settings;
 }
 
