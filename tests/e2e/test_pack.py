@@ -69,7 +69,8 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
 
 def pack(env, *args):
-    return subprocess.run([KELO_PACK, *args, "--build-dir", PACK_BUILDS], env=env, capture_output=True, text=True,
+    # A --build-dir among `args` comes later and wins.
+    return subprocess.run([KELO_PACK, "--build-dir", PACK_BUILDS, *args], env=env, capture_output=True, text=True,
                           timeout=1800)
 
 
@@ -303,6 +304,32 @@ class BadInput(PackCase):
                 self.assertNotIn("Traceback", result.stderr)
         self.assertEqual(files_under(self.desktop.home), before)
         self.assertFalse(os.path.exists(output))
+
+    def test_text_the_apps_files_cannot_hold_is_refused_before_anything_is_made(self):
+        builds, output = os.path.join(self.work, "builds"), os.path.join(self.work, "out")
+        env = dict(self.env, DEBFULLNAME="Ann Example", DEBEMAIL="ann@example.org")
+        # os.fsdecode: bytes as a command line or the environment brings them.
+        cases = [
+            (["--name", "Chat\uffff"], {}, "--name holds U+FFFF, which is not a character"),
+            (["--name", os.fsdecode(b"Chat\xff")], {}, "--name is not valid UTF-8 (byte 0xFF)"),
+            (["--title", "Chat\ufdd0"], {}, "--title holds U+FDD0, which is not a character"),
+            (["--summary", "Talk \U0001fffe"], {}, "--summary holds U+1FFFE, which is not a character"),
+            (["--version", "1.0\U0010ffff"], {}, "--version holds U+10FFFF, which is not a character"),
+            (["--id", os.fsdecode(b"org.\xc0\xafchat")], {}, "--id is not valid UTF-8 (byte 0xC0)"),
+            (["--user-agent", "Agent\x1b[31m"], {}, "--user-agent holds the control character U+001B"),
+            (["--maintainer", "Ann\x85 <ann@example.org>"], {}, "--maintainer holds the control character U+0085"),
+            (["--download-dir", "~/Down\tloads"], {}, "--download-dir holds the control character U+0009"),
+            ([], {"DEBFULLNAME": os.fsdecode(b"Ann \xe9")}, "DEBFULLNAME and DEBEMAIL is not valid UTF-8 (byte 0xE9)"),
+        ]
+        before = files_under(self.desktop.home)
+        for arguments, variables, message in cases:
+            with self.subTest(message):
+                result = pack(dict(env, **variables), self.site.url, "--name", "Chat", *arguments, "--deb",
+                              "--output", output, "--build-dir", builds)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, "kelo-pack: %s\n" % message)
+        self.assertEqual(files_under(self.desktop.home), before)
+        self.assertFalse(os.path.exists(builds) or os.path.exists(output))
 
 
 if __name__ == "__main__":
