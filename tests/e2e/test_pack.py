@@ -2,8 +2,8 @@
 wrapped in one command, installed for a user or packaged for Debian, and the result started under
 Xvfb like any other app. Builds are kept in KELO_PACK_BUILD_DIR between runs."""
 
-import contextlib
 import http.server
+import itertools
 import os
 import re
 import shutil
@@ -36,7 +36,8 @@ def square_svg(colour):
 
 class Site:
     """The site being wrapped: the page declares a small PNG icon, a scalable one that does not
-    draw, and a manifest whose icon is the largest that does."""
+    draw, and a manifest whose icon is the largest that does. Whatever is under /slow/ comes a
+    byte at a time, for as long as the site is up; `asked` holds the paths asked for."""
 
     def __init__(self, folder):
         self.folder = folder
@@ -53,10 +54,13 @@ class Site:
                             os.path.join(folder, name)], check=True)
         handler = lambda *a, **k: Quiet(*a, directory=folder, **k)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", free_port()), handler)
+        self.server.stopping, self.server.asked = threading.Event(), []
+        self.asked = self.server.asked
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def stop(self):
+        self.server.stopping.set()
         self.server.shutdown()
         self.server.server_close()
 
@@ -66,6 +70,21 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        self.server.asked.append(self.path)
+        if not self.path.startswith("/slow/"):
+            return super().do_GET()
+        # Far faster than any limit per read, so only a deadline for the whole fetch ends it.
+        reply = itertools.chain(b"HTTP/1.0 200 OK\r\nContent-Type: image/png\r\n\r\n", itertools.repeat(0))
+        for byte in reply:
+            if self.server.stopping.wait(0.2):
+                return
+            try:
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+            except OSError:
+                return
 
 
 def pack(env, *args):
@@ -330,6 +349,23 @@ class BadInput(PackCase):
                 self.assertEqual(result.stderr, "kelo-pack: %s\n" % message)
         self.assertEqual(files_under(self.desktop.home), before)
         self.assertFalse(os.path.exists(builds) or os.path.exists(output))
+
+    def test_a_page_that_trickles_is_given_up_at_its_deadlines(self):
+        page = self.site.url + "slow/page"
+        cases = [
+            ({"KELO_PACK_FETCH_SECONDS": "1"}, "cannot read %s for its icon: it took longer than 1 s\n" % page),
+            ({"KELO_PACK_FETCH_SECONDS": "30", "KELO_PACK_PROBE_SECONDS": "1.5"},
+             "cannot read %s for its icon: the site took longer than 1.5 s in all\n" % page),
+            ({"KELO_PACK_PROBE_SECONDS": "soon"}, "KELO_PACK_PROBE_SECONDS must be a number of seconds above 0"),
+        ]
+        before = files_under(self.desktop.home)
+        for variables, message in cases:
+            with self.subTest(variables):
+                result = pack(dict(self.env, **variables), page, "--name", "Chat", "--install")
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+        self.assertEqual(files_under(self.desktop.home), before)
 
 
 if __name__ == "__main__":
