@@ -27,6 +27,10 @@ PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Packed site</t
 <link rel="manifest" href="app.webmanifest"></head>
 <body style="background: #1e6fd9"><h1>Packed</h1></body></html>"""
 MANIFEST = '{"name": "Packed", "icons": [{"src": "icon-192.png", "sizes": "192x192", "type": "image/png"}]}'
+# Every icon it declares trickles, and so would /favicon.ico, were it ever asked for.
+SLOW_ICONS = """<!doctype html><html><head><title>Slow icons</title>
+<link rel="icon" href="slow/a.png" sizes="512x512"><link rel="icon" href="slow/b.png" sizes="256x256">
+<link rel="icon" href="slow/c.png" sizes="128x128"></head><body>Slow</body></html>"""
 
 
 def square_svg(colour):
@@ -47,6 +51,8 @@ class Site:
             f.write(PAGE.replace("<link", "<meta"))  # declares no icon, and there is no /favicon.ico
         with open(os.path.join(folder, "app.webmanifest"), "w") as f:
             f.write(MANIFEST)
+        with open(os.path.join(folder, "slow-icons.html"), "w") as f:
+            f.write(SLOW_ICONS)
         with open(os.path.join(folder, "broken.svg"), "w") as f:
             f.write(square_svg(GREEN)[:60])
         for name, colour, size in (("small.png", GREEN, 32), ("icon-192.png", ORANGE, 192)):
@@ -366,6 +372,37 @@ class BadInput(PackCase):
                 self.assertIn(message, result.stderr)
                 self.assertNotIn("Traceback", result.stderr)
         self.assertEqual(files_under(self.desktop.home), before)
+
+
+class SlowSite(PackCase):
+    window_manager = False
+
+    def test_a_slow_site_holds_up_no_other_pack_and_its_icons_give_way_to_a_letter(self):
+        # The first waits on a page that never ends; the tree must be free for others meanwhile.
+        log = open(os.path.join(self.work, "stuck.txt"), "w")
+        stuck = subprocess.Popen([KELO_PACK, "--build-dir", PACK_BUILDS, self.site.url + "slow/page", "--name", "Stuck",
+                                  "--install"], stdout=subprocess.DEVNULL, stderr=log,
+                                 env=dict(self.env, KELO_PACK_FETCH_SECONDS="3600", KELO_PACK_PROBE_SECONDS="3600",
+                                          TMPDIR=self.work))
+        self.addCleanup(lambda: (stuck.kill(), stuck.wait(), log.close()))
+        wait_for(lambda: stuck.poll() is not None or "/slow/page" in self.site.asked, timeout=1800, interval=0.5,
+                 what="the first pack asking for its page")
+        if stuck.poll() is not None:
+            with open(log.name) as f:
+                self.fail("the first pack ended: " + f.read())
+
+        result = pack(dict(self.env, KELO_PACK_FETCH_SECONDS="2", KELO_PACK_PROBE_SECONDS="5"),
+                      self.site.url + "slow-icons.html", "--name", "Slow Icons", "--install")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("slow/a.png: it took longer than 2 s\n", result.stderr)
+        self.assertIn(": the site took longer than 5 s in all\n", result.stderr)
+        self.assertIn("a letter icon stands in", result.stderr)
+        # Past the probe's deadline nothing more is asked for, not even /favicon.ico.
+        self.assertEqual(self.site.asked[:4], ["/slow/page", "/slow-icons.html", "/slow/a.png", "/slow/b.png"])
+        self.assertNotIn("/favicon.ico", self.site.asked)
+        self.assertTrue(os.path.exists(os.path.join(self.env["XDG_DATA_HOME"], "icons", "hicolor", "scalable", "apps",
+                                                    "org.kelo.slow_icons.svg")))
+        self.assertIsNone(stuck.poll(), "the first pack is still waiting on its page")
 
 
 if __name__ == "__main__":
