@@ -2,8 +2,8 @@
 wrapped in one command, installed for a user or packaged for Debian, and the result started under
 Xvfb like any other app. Builds are kept in KELO_PACK_BUILD_DIR between runs."""
 
-import contextlib
 import http.server
+import itertools
 import os
 import re
 import shutil
@@ -27,6 +27,10 @@ PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Packed site</t
 <link rel="manifest" href="app.webmanifest"></head>
 <body style="background: #1e6fd9"><h1>Packed</h1></body></html>"""
 MANIFEST = '{"name": "Packed", "icons": [{"src": "icon-192.png", "sizes": "192x192", "type": "image/png"}]}'
+# Every icon it declares trickles, and so would /favicon.ico, were it ever asked for.
+SLOW_ICONS = """<!doctype html><html><head><title>Slow icons</title>
+<link rel="icon" href="slow/a.png" sizes="512x512"><link rel="icon" href="slow/b.png" sizes="256x256">
+<link rel="icon" href="slow/c.png" sizes="128x128"></head><body>Slow</body></html>"""
 
 
 def square_svg(colour):
@@ -36,7 +40,8 @@ def square_svg(colour):
 
 class Site:
     """The site being wrapped: the page declares a small PNG icon, a scalable one that does not
-    draw, and a manifest whose icon is the largest that does."""
+    draw, and a manifest whose icon is the largest that does. Whatever is under /slow/ comes a
+    byte at a time, for as long as the site is up; `asked` holds the paths asked for."""
 
     def __init__(self, folder):
         self.folder = folder
@@ -46,6 +51,8 @@ class Site:
             f.write(PAGE.replace("<link", "<meta"))  # declares no icon, and there is no /favicon.ico
         with open(os.path.join(folder, "app.webmanifest"), "w") as f:
             f.write(MANIFEST)
+        with open(os.path.join(folder, "slow-icons.html"), "w") as f:
+            f.write(SLOW_ICONS)
         with open(os.path.join(folder, "broken.svg"), "w") as f:
             f.write(square_svg(GREEN)[:60])
         for name, colour, size in (("small.png", GREEN, 32), ("icon-192.png", ORANGE, 192)):
@@ -53,10 +60,13 @@ class Site:
                             os.path.join(folder, name)], check=True)
         handler = lambda *a, **k: Quiet(*a, directory=folder, **k)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", free_port()), handler)
+        self.server.stopping, self.server.asked = threading.Event(), []
+        self.asked = self.server.asked
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def stop(self):
+        self.server.stopping.set()
         self.server.shutdown()
         self.server.server_close()
 
@@ -67,9 +77,25 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def do_GET(self):
+        self.server.asked.append(self.path)
+        if not self.path.startswith("/slow/"):
+            return super().do_GET()
+        # Far faster than any limit per read, so only a deadline for the whole fetch ends it.
+        reply = itertools.chain(b"HTTP/1.0 200 OK\r\nContent-Type: image/png\r\n\r\n", itertools.repeat(0))
+        for byte in reply:
+            if self.server.stopping.wait(0.2):
+                return
+            try:
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+            except OSError:
+                return
+
 
 def pack(env, *args):
-    return subprocess.run([KELO_PACK, *args, "--build-dir", PACK_BUILDS], env=env, capture_output=True, text=True,
+    # A --build-dir among `args` comes later and wins.
+    return subprocess.run([KELO_PACK, "--build-dir", PACK_BUILDS, *args], env=env, capture_output=True, text=True,
                           timeout=1800)
 
 
@@ -303,6 +329,80 @@ class BadInput(PackCase):
                 self.assertNotIn("Traceback", result.stderr)
         self.assertEqual(files_under(self.desktop.home), before)
         self.assertFalse(os.path.exists(output))
+
+    def test_text_the_apps_files_cannot_hold_is_refused_before_anything_is_made(self):
+        builds, output = os.path.join(self.work, "builds"), os.path.join(self.work, "out")
+        env = dict(self.env, DEBFULLNAME="Ann Example", DEBEMAIL="ann@example.org")
+        # os.fsdecode: bytes as a command line or the environment brings them.
+        cases = [
+            (["--name", "Chat\uffff"], {}, "--name holds U+FFFF, which is not a character"),
+            (["--name", os.fsdecode(b"Chat\xff")], {}, "--name is not valid UTF-8 (byte 0xFF)"),
+            (["--title", "Chat\ufdd0"], {}, "--title holds U+FDD0, which is not a character"),
+            (["--summary", "Talk \U0001fffe"], {}, "--summary holds U+1FFFE, which is not a character"),
+            (["--version", "1.0\U0010ffff"], {}, "--version holds U+10FFFF, which is not a character"),
+            (["--id", os.fsdecode(b"org.\xc0\xafchat")], {}, "--id is not valid UTF-8 (byte 0xC0)"),
+            (["--user-agent", "Agent\x1b[31m"], {}, "--user-agent holds the control character U+001B"),
+            (["--maintainer", "Ann\x85 <ann@example.org>"], {}, "--maintainer holds the control character U+0085"),
+            (["--download-dir", "~/Down\tloads"], {}, "--download-dir holds the control character U+0009"),
+            ([], {"DEBFULLNAME": os.fsdecode(b"Ann \xe9")}, "DEBFULLNAME and DEBEMAIL is not valid UTF-8 (byte 0xE9)"),
+        ]
+        before = files_under(self.desktop.home)
+        for arguments, variables, message in cases:
+            with self.subTest(message):
+                result = pack(dict(env, **variables), self.site.url, "--name", "Chat", *arguments, "--deb",
+                              "--output", output, "--build-dir", builds)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, "kelo-pack: %s\n" % message)
+        self.assertEqual(files_under(self.desktop.home), before)
+        self.assertFalse(os.path.exists(builds) or os.path.exists(output))
+
+    def test_a_page_that_trickles_is_given_up_at_its_deadlines(self):
+        page = self.site.url + "slow/page"
+        cases = [
+            ({"KELO_PACK_FETCH_SECONDS": "1"}, "cannot read %s for its icon: it took longer than 1 s\n" % page),
+            ({"KELO_PACK_FETCH_SECONDS": "30", "KELO_PACK_PROBE_SECONDS": "1.5"},
+             "cannot read %s for its icon: the site took longer than 1.5 s in all\n" % page),
+            ({"KELO_PACK_PROBE_SECONDS": "soon"}, "KELO_PACK_PROBE_SECONDS must be a number of seconds above 0"),
+        ]
+        before = files_under(self.desktop.home)
+        for variables, message in cases:
+            with self.subTest(variables):
+                result = pack(dict(self.env, **variables), page, "--name", "Chat", "--install")
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+        self.assertEqual(files_under(self.desktop.home), before)
+
+
+class SlowSite(PackCase):
+    window_manager = False
+
+    def test_a_slow_site_holds_up_no_other_pack_and_its_icons_give_way_to_a_letter(self):
+        # The first waits on a page that never ends; the tree must be free for others meanwhile.
+        log = open(os.path.join(self.work, "stuck.txt"), "w")
+        stuck = subprocess.Popen([KELO_PACK, "--build-dir", PACK_BUILDS, self.site.url + "slow/page", "--name", "Stuck",
+                                  "--install"], stdout=subprocess.DEVNULL, stderr=log,
+                                 env=dict(self.env, KELO_PACK_FETCH_SECONDS="3600", KELO_PACK_PROBE_SECONDS="3600",
+                                          TMPDIR=self.work))
+        self.addCleanup(lambda: (stuck.kill(), stuck.wait(), log.close()))
+        wait_for(lambda: stuck.poll() is not None or "/slow/page" in self.site.asked, timeout=1800, interval=0.5,
+                 what="the first pack asking for its page")
+        if stuck.poll() is not None:
+            with open(log.name) as f:
+                self.fail("the first pack ended: " + f.read())
+
+        result = pack(dict(self.env, KELO_PACK_FETCH_SECONDS="2", KELO_PACK_PROBE_SECONDS="5"),
+                      self.site.url + "slow-icons.html", "--name", "Slow Icons", "--install")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("slow/a.png: it took longer than 2 s\n", result.stderr)
+        self.assertIn(": the site took longer than 5 s in all\n", result.stderr)
+        self.assertIn("a letter icon stands in", result.stderr)
+        # Past the probe's deadline nothing more is asked for, not even /favicon.ico.
+        self.assertEqual(self.site.asked[:4], ["/slow/page", "/slow-icons.html", "/slow/a.png", "/slow/b.png"])
+        self.assertNotIn("/favicon.ico", self.site.asked)
+        self.assertTrue(os.path.exists(os.path.join(self.env["XDG_DATA_HOME"], "icons", "hicolor", "scalable", "apps",
+                                                    "org.kelo.slow_icons.svg")))
+        self.assertIsNone(stuck.poll(), "the first pack is still waiting on its page")
 
 
 if __name__ == "__main__":
