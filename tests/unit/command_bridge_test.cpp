@@ -89,6 +89,7 @@ TEST(Dispatch, DownloadArgumentErrorsArriveLaterFromTheTask) {
     };
     for (const auto& [args, expected] : cases) {
         std::string answer = "(no answer)";
+        b.click();  // a download link's click
         b.bridge.handle("kelo", "https://example.com/inbox", json{{"command", "download_file"}, {"args", args}}.dump(),
                         [&](Result<json> result) {
                             answer = result.ok() ? result.value().dump() : "reject: " + result.error().message;
@@ -121,12 +122,14 @@ TEST(DownloadQueue, AFewTransfersAtOnceTheRestWaitTheirTurnAndNoMore) {
     test::HoldingServer server;
     constexpr std::size_t calls = CommandBridge::kDownloadWorkers + CommandBridge::kDownloadsWaiting + 1;
     std::vector<std::string> answers(calls);
-    for (std::size_t i = 0; i < calls; ++i)
+    for (std::size_t i = 0; i < calls; ++i) {
+        b.click();  // each a download link's click
         b.bridge.handle("kelo", "https://example.com/inbox",
                         json{{"command", "download_file"}, {"args", download_args(server.url("/" + std::to_string(i)))}}.dump(),
                         [&answers, i](Result<json> result) {
                             answers[i] = result.ok() ? result.value().dump() : "reject: " + result.error().message;
                         });
+    }
     // One call too many is refused at once, by name; the others are all under way or waiting.
     run_main_until(b.shell, [&] { return !answers.back().empty() && server.open() == CommandBridge::kDownloadWorkers; });
     EXPECT_EQ(answers.back(), "reject: Failed to start download: too many downloads are waiting (64)");
@@ -161,6 +164,7 @@ TEST(DownloadQueue, RepliesAreAnsweredAndLetGoOnTheMainThreadOnly) {
         Bridge b;
         b.state.config.download_dir = (b.home.root() / "dl").string();
         for (const json& args : {download_args("http://127.0.0.1:1/x"), json::object()}) {
+            b.click();
             b.bridge.handle("kelo", "https://example.com/inbox", json{{"command", "download_file"}, {"args", args}}.dump(),
                             [witness = ThreadWitness(elsewhere), &answers](Result<json>) { ++answers; });
         }

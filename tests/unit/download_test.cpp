@@ -729,7 +729,7 @@ TEST_F(DownloadEngine, BothRoutesNameFilesAlike) {
     // With the home folder as the download folder, nothing lands where the shell looks at login.
     const DownloadFileParams params{.url = server.url("/download/.bash_login"), .filename = ".bash_login"};
     const std::string home = "~";
-    ASSERT_TRUE(download_file(window, {home, last, reserved}, params, limits).ok());
+    ASSERT_TRUE(download_file(window, {home, last, reserved}, params, options).ok());
     EXPECT_EQ(last.get(), home_.root() / "bash_login");
     EXPECT_FALSE(fs::exists(home_.root() / ".bash_login"));
     WebViewDownloads at_home(shell, {home, last, reserved});
