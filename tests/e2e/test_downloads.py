@@ -86,6 +86,9 @@ class Downloads(DesktopCase):
         self.driver.execute(RECORD_TOASTS)
 
     def call(self, command, args):
+        # As a page's download link or toast is clicked: these act outside the page only on a click.
+        if command in ("download_file", "reveal_download"):
+            self.driver.on_click("return null")
         return self.driver.execute(CALL, command, args)
 
     def toasts(self):
@@ -163,7 +166,7 @@ class Downloads(DesktopCase):
         # A click on the toast shows the file in the file manager.
         manager = FileManager(self.desktop.env)
         self.addCleanup(manager.stop)
-        self.driver.execute("document.body.lastElementChild.click()")
+        self.driver.real_click("body > :last-child")
         self.assertEqual(manager.next_shown(),
                          ["ShowItems", ["file://" + urllib.parse.quote(os.path.join(self.folder, "Q3 report-1.pdf"))]])
 
