@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/consent/page_origin.h"
 #include "app/consent/sign_in_pages.h"
 #include "app/window/session_state.h"
 #include "app/window/window_builder.h"
@@ -20,6 +21,13 @@ bool is_about(const std::string& url) {
     std::string scheme = url.substr(0, colon);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
     return scheme == "about";
+}
+
+// A popup's title: its host, or the whole address when it has none ("about:blank").
+std::string popup_title(const std::string& url) {
+    const auto parsed = Url::try_parse(url);
+    const std::string host = parsed ? parsed->hostname() : "";
+    return host.empty() ? url : host;
 }
 
 }  // namespace
@@ -90,6 +98,13 @@ void Application::on_page_loaded(const std::string& label, const std::string& ur
     }
 }
 
+void Application::on_address_changed(const std::string& label, const std::string& url) {
+    if (state_->config.windows.empty()) return;
+    desktop_.windows.show_page_origin(label, page_origin_to_show(state_->first_window(), url));
+    // A popup is named after the site it shows, wherever the page sends it.
+    if (popups_.contains(label) && !is_about(url)) desktop_.windows.set_title(label, popup_title(url));
+}
+
 bool Application::on_close_requested(const std::string& label) {
     if (label != kMainLabel) return false;
     if (startup_.restore_last_url) save_last_url(desktop_, state_->manifest);
@@ -158,8 +173,8 @@ std::optional<std::string> Application::on_new_window_request(const std::string&
         return std::nullopt;
     }
     visibility_.fullscreen_on_first_show(label);
-    const std::string host = parsed ? parsed->hostname() : "";
-    desktop_.windows.set_title(label, host.empty() ? url : host);
+    popups_.insert(label);
+    desktop_.windows.set_title(label, popup_title(url));
     desktop_.windows.focus(label);
     return label;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/app_state.h"
@@ -42,6 +43,7 @@ public:
     void on_second_launch() override;
     void on_exit() override;
     void on_page_loaded(const std::string& label, const std::string& url) override;
+    void on_address_changed(const std::string& label, const std::string& url) override;
     bool on_close_requested(const std::string& label) override;
     std::optional<std::string> on_new_window_request(const std::string& opener, const PopupRequest& request) override;
     void on_user_input(const std::string& label) override;
@@ -68,6 +70,8 @@ private:
     TrayHandlers tray_;
     std::unique_ptr<ActivationShortcut> activation_shortcut_;
     MenuHandler menu_;
+    // The windows pages asked for, named after the site they show.
+    std::set<std::string> popups_;
 };
 
 }  // namespace kelo

@@ -1,15 +1,6 @@
 // Popup and domain rules: every frame, at document start. Top-level declarations are shared with the
 // later modules through the page's global scope.
 
-// Two-label suffixes under which a registrable domain has three labels.
-const KELO_MULTI_PART_SUFFIXES = new Set([
-  "co.uk", "org.uk", "ac.uk", "gov.uk",
-  "com.au", "net.au", "org.au",
-  "co.jp", "ne.jp", "or.jp",
-  "co.kr", "co.in", "com.br", "com.cn", "com.tw", "com.hk", "com.sg",
-  "github.io", "gitlab.io", "pages.dev",
-]);
-
 // The window shell refuses an empty popup address before the native handler sees it.
 function normalizePopupUrl(url) {
   if (url === undefined) return "about:blank";
@@ -17,14 +8,18 @@ function normalizePopupUrl(url) {
   return url;
 }
 
-function getRootDomain(hostname) {
-  const host = (hostname == null ? "" : String(hostname)).toLowerCase();
-  if (host === "") return "";
-  const labels = host.split(".").filter((label) => label !== "");
-  if (labels.length <= 1) return host;
-  const pair = labels.slice(-2).join(".");
-  if (labels.length >= 3 && KELO_MULTI_PART_SUFFIXES.has(pair)) return labels.slice(-3).join(".");
-  return pair;
+// The configured site's registrable domain, which the app reads from the Public Suffix List ("" for none).
+function keloSiteDomain() {
+  return typeof window.keloSite === "string" ? window.keloSite.toLowerCase() : "";
+}
+
+// Two hosts of one site: the same host, or both within the configured site. IP addresses and single labels
+// are their own sites, so they compare whole.
+function isSameSiteHost(a, b) {
+  if (a === b) return true;
+  const site = keloSiteDomain();
+  const within = (host) => site !== "" && (host === site || host.endsWith("." + site));
+  return within(a) && within(b);
 }
 
 function createInternalUrlMatcher(pattern) {
@@ -43,7 +38,7 @@ function createInternalUrlMatcher(pattern) {
       const base = new URL(baseUrl);
       // A host-less address (mailto:, tel:) belongs to no site.
       if (target.hostname === "") return false;
-      return target.hostname === base.hostname || getRootDomain(target.hostname) === getRootDomain(base.hostname);
+      return isSameSiteHost(target.hostname.toLowerCase(), base.hostname.toLowerCase());
     } catch (_) {
       return false;
     }

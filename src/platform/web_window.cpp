@@ -166,6 +166,7 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_pointer_input), this);
     g_signal_connect(web_view_, "touch-event", G_CALLBACK(on_pointer_input), this);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(web_view_, "notify::uri", G_CALLBACK(on_uri), this);
     if (plan.title_follows_page) {
         title_standing_in_ = plan.title;
         g_signal_connect(web_view_, "notify::title", G_CALLBACK(on_page_title), this);
@@ -187,12 +188,21 @@ GtkWidget* WebWindow::page_column() {
         if (events_.held_downloads_answer) events_.held_downloads_answer(label_, allow);
     });
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(column), origin_bar_.widget(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), held_downloads_->widget(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
     return column;
 }
 
 void WebWindow::show_held_downloads(std::size_t count) { held_downloads_->show(count); }
+
+void WebWindow::show_page_origin(const std::optional<PageOrigin>& origin) { origin_bar_.show(origin); }
+
+void WebWindow::on_uri(WebKitWebView* view, GParamSpec*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (window->events_.address_changed) window->events_.address_changed(window->label_, uri ? uri : "");
+}
 
 void WebWindow::build_title_bar(const WindowPlan& plan) {
     int bar_height = 0;

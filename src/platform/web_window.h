@@ -15,6 +15,7 @@
 #include "app/desktop/window_plan.h"
 #include "app/desktop/window_state.h"
 #include "platform/held_downloads_bar.h"
+#include "platform/origin_bar.h"
 
 namespace kelo::platform {
 
@@ -31,6 +32,8 @@ struct WebWindowEvents {
     std::function<WebKitWebView*(const std::string& opener, const PopupRequest& request)> new_window;
     // A person's click, key or touch in the window.
     std::function<void(const std::string& label)> user_input;
+    // The address the window shows changed.
+    std::function<void(const std::string& label, const std::string& url)> address_changed;
     // The user's answer to the bar of downloads held for want of a click.
     std::function<void(const std::string& label, bool allow)> held_downloads_answer;
 };
@@ -68,6 +71,7 @@ public:
     bool has_keyboard_focus() const;
     void set_title(const std::string& title);
     void show_held_downloads(std::size_t count);
+    void show_page_origin(const std::optional<PageOrigin>& origin);
     void paint_background(const Rgb& color);
     bool keep_above() const { return keep_above_; }
     void set_keep_above(bool above);
@@ -109,6 +113,7 @@ private:
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_pointer_input(GtkWidget*, GdkEvent* event, gpointer self);
+    static void on_uri(WebKitWebView* view, GParamSpec*, gpointer self);
     void note_input(guint32 time);
     GtkWidget* page_column();
     static gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer self);
@@ -141,6 +146,7 @@ private:
     guint32 alt_down_time_ = 0;
     guint32 last_input_time_ = 0;
     std::unique_ptr<HeldDownloadsBar> held_downloads_;
+    OriginBar origin_bar_;
     bool alt_joined_ = false;
     bool alt_left_ = false;
     bool alt_up_ = false;

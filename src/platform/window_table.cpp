@@ -56,6 +56,8 @@ WebWindowEvents WindowTable::window_events() {
             return label ? web_view_of(*label) : nullptr;
         },
         .user_input = [this](const std::string& label) { events_->on_user_input(label); },
+        .address_changed = [this](const std::string& label,
+                                  const std::string& url) { events_->on_address_changed(label, url); },
         .held_downloads_answer = [this](const std::string& label,
                                         bool allow) { events_->on_held_downloads_answer(label, allow); },
     };
@@ -138,6 +140,10 @@ bool WindowTable::has_keyboard_focus(const std::string& label) const {
 
 void WindowTable::set_title(const std::string& label, const std::string& title) {
     (void)with_window(label, [&title](WebWindow& window) { window.set_title(title); });
+}
+
+void WindowTable::show_page_origin(const std::string& label, const std::optional<PageOrigin>& origin) {
+    (void)with_window(label, [&origin](WebWindow& window) { window.show_page_origin(origin); });
 }
 
 void WindowTable::show_held_downloads(const std::string& label, std::size_t count) {

@@ -47,6 +47,7 @@ public:
     bool has_keyboard_focus(const std::string& label) const override;
     void set_title(const std::string& label, const std::string& title) override;
     void show_held_downloads(const std::string& label, std::size_t count) override;
+    void show_page_origin(const std::string& label, const std::optional<PageOrigin>& origin) override;
     Status set_background_color(const std::string& label, const Rgb& color) override;
     void set_dark(const std::string& label, bool dark) override;
     std::optional<bool> is_dark(const std::string& label) const override;

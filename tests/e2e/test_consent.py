@@ -135,6 +135,28 @@ class Consent(LinkCase):
         """)
         wait_for(lambda: "clicked-1.txt" in self.downloads(), what="the clicked download")
         self.assertEqual(self.burst(), ["burst-1.txt", "burst-2.txt", "burst-3.txt", "clicked-1.txt"])
+    def test_a_page_of_another_site_shows_where_it_is(self):
+        page = self.open_links()
+        inner = self.driver.execute("return window.innerHeight")
+        self.driver.navigate("http://localhost:%d/second.html" % self.other.server.server_address[1])
+        wait_for(lambda: self.driver.execute("return window.innerHeight") < inner, what="the origin over the page")
+        self.desktop.screenshot(os.path.join(os.environ.get("KELO_SCREENSHOTS", self.desktop.home), "origin.png"))
+        self.driver.navigate(page)
+        wait_for(lambda: self.driver.execute("return window.innerHeight") == inner, what="the site's page, whole")
+
+    def test_a_popup_is_named_after_the_site_it_shows_wherever_it_goes(self):
+        self.open_links()
+        other = "http://localhost:%d" % self.other.server.server_address[1]
+        self.driver.on_click("window.testPopup = window.open('')")
+        wait_for(lambda: "about:blank" in self.titles(), what="the blank popup")
+        self.driver.execute("window.testPopup.location = arguments[0]", other + "/second.html")
+        wait_for(lambda: "localhost" in self.titles(), what="the popup named after its host")
+        self.assertNotIn("about:blank", self.titles())
+        self.driver.execute("window.testPopup.close()")
+
+    def titles(self):
+        return [(line.split(None, 3) + [""])[3] for line in self.desktop.x("wmctrl", "-l").splitlines()]
+
 
 if __name__ == "__main__":
     unittest.main()

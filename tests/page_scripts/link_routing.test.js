@@ -13,7 +13,7 @@ const settle = () => new Promise((resolve) => setImmediate(resolve));
 // nowhere). Everything the page is sent to (`page.actions`) is recorded: "navigate <url>", "open <url> <name>" for the saved window.open (which
 // answers `popup`), "shell <url>" for the opener, "download <url> <name>" for download_file.
 async function openPage({ config = {}, url = "https://app.example.com/home", body = "", platform = LINUX,
-                          popup = "popup", bridgeRefuses = [] } = {}) {
+                          popup = "popup", bridgeRefuses = [], site = "example.com" } = {}) {
   const logs = [];
   const virtualConsole = new VirtualConsole();
   for (const level of ["log", "warn", "error"]) virtualConsole.on(level, (...args) => logs.push(args.join(" ")));
@@ -24,6 +24,7 @@ async function openPage({ config = {}, url = "https://app.example.com/home", bod
   const page = { window, document: window.document, actions: [], logs };
   Object.defineProperty(window.navigator, "platform", { value: platform, configurable: true });
   window.keloConfig = config;
+  Object.defineProperty(window, "keloSite", { value: site });  // as the app computes it for app.example.com
   const popupWindow = popup === "popup" ? { popup: true } : popup;
   window.open = (address, name) => {
     page.actions.push(`open ${address} ${name}`);

@@ -1,4 +1,4 @@
-// The URL rules shared by routing: popup normalisation, root domain, internal matcher, protocol links, sign-in.
+// The URL rules shared by routing: popup normalisation, the internal matcher, protocol links, sign-in.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { JSDOM, VirtualConsole } = require("jsdom");
@@ -33,51 +33,36 @@ test("normalizePopupUrl turns only undefined and blank strings into about:blank"
   for (const [input, expected] of cases) assert.equal(window.normalizePopupUrl(input), expected, String(input));
 });
 
-test("getRootDomain keeps three labels only under the listed two-label suffixes", () => {
-  const { window } = openPage();
+test("without a pattern, the configured site's hosts are internal to each other, other hosts only to themselves", () => {
+  // The site as the app reads it from the Public Suffix List: a private suffix's user, a two-part public
+  // suffix, an IP address.
   const cases = [
-    ["a.b.co.uk", "b.co.uk"],
-    ["co.uk", "co.uk"],
-    ["A.B.C.", "b.c"],
-    ["localhost", "localhost"],
-    ["LocalHost.", "localhost."],
-    ["", ""],
-    [undefined, ""],
-    [null, ""],
-    ["www.example.com", "example.com"],
-    ["a..shop.example.com", "example.com"],
-    ["deep.www.example.com.au", "example.com.au"],
-    ["mail.example.co.jp", "example.co.jp"],
-    ["docs.user.github.io", "user.github.io"],
-    ["group.gitlab.io", "group.gitlab.io"],
-    ["preview.project.pages.dev", "project.pages.dev"],
-    ["github.io", "github.io"],
-    ["example.uk", "example.uk"],
-    ["x.example.com.de", "com.de"],
-    ["192.168.1.10", "1.10"],
+    ["example.com", "https://app.example.com/x", "https://www.example.com/", true],
+    ["example.com", "http://example.com:8080/", "https://EXAMPLE.com/", true],
+    ["example.com", "https://cdn.other.com/", "https://www.example.com/", false],
+    ["example.com", "https://evil-example.com/", "https://example.com/", false],
+    ["example.com", "https://a.other.com/", "https://b.other.com/", false],  // a site not the app's: hosts whole
+    ["example.com", "https://b.other.com/", "https://b.other.com/x", true],
+    ["myapp.vercel.app", "https://evil.vercel.app/", "https://myapp.vercel.app/", false],
+    ["myapp.vercel.app", "https://preview.myapp.vercel.app/", "https://myapp.vercel.app/", true],
+    ["example.co.nz", "https://shop.example.co.nz/", "https://www.example.co.nz/", true],
+    ["example.co.nz", "https://other.co.nz/", "https://www.example.co.nz/", false],
+    ["10.0.1.5", "http://10.0.1.5:81/", "http://10.0.1.5/", true],
+    ["10.0.1.5", "http://192.168.1.5/", "http://10.0.1.5/", false],
+    ["", "https://app.example.com/", "https://www.example.com/", false],  // no site known: hosts whole
+    ["example.com", "mailto:someone@example.com", "https://example.com/", false],
+    ["example.com", "tel:+15550100", "https://example.com/", false],
+    ["example.com", "/relative/path", "https://example.com/", false],
+    ["example.com", "https://example.com/", "not a url", false],
+    ["example.com", "http://[broken/", "https://example.com/", false],
   ];
-  for (const [host, expected] of cases) assert.equal(window.getRootDomain(host), expected, String(host));
-});
-
-test("without a pattern, addresses of one site are internal to each other", () => {
+  for (const [site, url, base, expected] of cases) {
+    const { window } = openPage();
+    Object.defineProperty(window, "keloSite", { value: site });
+    assert.equal(window.createInternalUrlMatcher(undefined)(url, base), expected, `${url} vs ${base} on ${site}`);
+  }
   const { window } = openPage();
-  const isInternal = window.createInternalUrlMatcher(undefined);
-  const cases = [
-    ["https://app.example.com/x", "https://www.example.com/", true],
-    ["http://example.com:8080/", "https://EXAMPLE.com/", true],
-    ["https://cdn.other.com/", "https://www.example.com/", false],
-    ["https://a.b.co.uk/", "https://c.d.co.uk/", false],
-    ["https://x.b.co.uk/", "https://y.b.co.uk/", true],
-    ["https://alice.github.io/", "https://bob.github.io/", false],
-    ["http://10.0.1.5/", "http://192.168.1.5/", true],
-    ["mailto:someone@example.com", "https://example.com/", false],
-    ["tel:+15550100", "https://example.com/", false],
-    ["mailto:someone@example.com", "about:blank", false],
-    ["/relative/path", "https://example.com/", false],
-    ["https://example.com/", "not a url", false],
-    ["http://[broken/", "https://example.com/", false],
-  ];
-  for (const [url, base, expected] of cases) assert.equal(isInternal(url, base), expected, `${url} vs ${base}`);
+  Object.defineProperty(window, "keloSite", { value: "example.com" });
   for (const pattern of ["", null, 42]) {
     assert.equal(window.createInternalUrlMatcher(pattern)("https://a.example.com/", "https://b.example.com/"), true);
   }
@@ -97,6 +82,7 @@ test("with a pattern, only the pattern decides, anywhere in the address", () => 
 
 test("an invalid pattern is logged each time a matcher is built, and the domain rule applies", () => {
   const { window, logs } = openPage();
+  Object.defineProperty(window, "keloSite", { value: "example.com" });
   const isInternal = window.createInternalUrlMatcher("([");
   window.createInternalUrlMatcher("([");
   assert.equal(logs.length, 2);

@@ -213,6 +213,39 @@ TEST(NewWindows, OnlyAClickOpensOneAndSignInPopupsOpenWithoutNewWindow) {
     }
 }
 
+TEST(PageOrigin, ShownWhileAWindowShowsAnotherSiteAndPopupsFollowTheirHost) {
+    Fixture f;  // the site is https://example.com/
+    const struct {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"https://example.com/inbox", ""},
+        {"https://mail.example.com/", ""},
+        {"http://example.com/", "not secure http://example.com"},  // the site's own, but not over TLS
+        {"https://accounts.idp.example:8443/oauth/authorize?x=1", "secure https://accounts.idp.example:8443"},
+        {"https://example.com.evil.example/", "secure https://example.com.evil.example"},
+        {"about:blank", ""},
+        {"kelo://localhost/index.html", ""},
+        {"data:text/html,<p>x", "not secure data:"},
+    };
+    for (const auto& c : cases) {
+        f.app->on_address_changed("kelo", c.url);
+        EXPECT_EQ(f.shell.page_origins["kelo"], c.shown) << c.url;
+    }
+
+    f.app->on_user_input("kelo");
+    const auto popup = f.app->on_new_window_request("kelo", {"about:blank", "", true});
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(f.shell.windows.at(*popup).plan.title, "about:blank");
+    f.app->on_address_changed(*popup, "https://phish.example/sign-in");
+    EXPECT_EQ(f.shell.windows.at(*popup).plan.title, "phish.example");
+    EXPECT_EQ(f.shell.page_origins[*popup], "secure https://phish.example");
+    // The main window keeps the title its page gives it.
+    const std::string main_title = f.main().plan.title;
+    f.app->on_address_changed("kelo", "https://phish.example/");
+    EXPECT_EQ(f.main().plan.title, main_title);
+}
+
 TEST(WindowLabels, NeverReused) {
     Fixture f("", R"(,"multi_window":true)");
     f.app->on_second_launch();

@@ -81,6 +81,7 @@ public:
     std::vector<std::optional<std::string>> badges;
     std::vector<std::string> opened;
     std::map<std::string, std::size_t> held_downloads;
+    std::map<std::string, std::string> page_origins;
     std::optional<WindowStateFlags> saved_flags;
     std::optional<int> exit_status;
     bool dark = false;
@@ -126,6 +127,9 @@ public:
         if (auto* w = find(label)) w->plan.title = title;
     }
     void show_held_downloads(const std::string& label, std::size_t count) override { held_downloads[label] = count; }
+    void show_page_origin(const std::string& label, const std::optional<PageOrigin>& origin) override {
+        page_origins[label] = origin ? (origin->secure ? "secure " : "not secure ") + origin->origin : "";
+    }
     Status open_external(const std::string& url) override {
         opened.push_back(url);
         return {};

@@ -68,7 +68,9 @@ TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
     auto names = [](const WindowPlan& plan) {
         std::vector<std::string> out;
         for (const auto& script : plan.scripts) {
-            std::string name = script.source.starts_with("window.keloConfig = ") ? "config" : "extra";
+            std::string name = script.source.starts_with("window.keloConfig = ")                     ? "config"
+                               : script.source.starts_with("Object.defineProperty(window, \"keloSite\"") ? "site"
+                                                                                                           : "extra";
             for (const PageModule& module : page_modules())
                 if (script.source == module.source()) name = module.name;
             out.push_back(name + (script.all_frames ? "*" : ""));
@@ -77,17 +79,18 @@ TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
     };
     const auto plain = plan_for(*state_with(""));
     EXPECT_EQ(names(plain),
-              (std::vector<std::string>{"config*", "popup_rules*", "sign_in_rules*", "frame_bridge*", "style_injector",
+              (std::vector<std::string>{"config*", "site*", "popup_rules*", "sign_in_rules*", "frame_bridge*", "style_injector",
                                         "toast", "fullscreen_bridge", "shared_functions", "notification_bridge",
                                         "download_links", "link_routing", "keyboard_shortcuts", "context_menu",
                                         "drag_strip", "site_styles", "theme_watcher"}));
     EXPECT_EQ(plain.scripts[0].source.rfind("window.keloConfig = {\"url\":\"https://example.com/\"", 0), 0u);
     EXPECT_EQ(plain.scripts[0].source.back(), '}');  // nothing after the JSON
+    EXPECT_EQ(plain.scripts[1].source, "Object.defineProperty(window, \"keloSite\", {value: \"example.com\"})");
 
     auto every = state_with(R"(,"enable_find":true,"transparent_title_bar":true)");
     every->config.extra_init_script = "window.extra = 1";
     EXPECT_EQ(names(plan_for(*every)),
-              (std::vector<std::string>{"config*", "popup_rules*", "sign_in_rules*", "frame_bridge*", "style_injector",
+              (std::vector<std::string>{"config*", "site*", "popup_rules*", "sign_in_rules*", "frame_bridge*", "style_injector",
                                         "find_panel", "toast", "fullscreen_bridge", "shared_functions",
                                         "notification_bridge", "download_links", "link_routing", "keyboard_shortcuts",
                                         "context_menu", "drag_strip", "site_styles", "theme_watcher",

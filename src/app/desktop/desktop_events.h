@@ -29,6 +29,8 @@ public:
     virtual void on_exit() = 0;
 
     virtual void on_page_loaded(const std::string& label, const std::string& url) = 0;
+    // The window's address changed: a new page, a redirect, or the page's own history entry.
+    virtual void on_address_changed(const std::string& label, const std::string& url) = 0;
     // True when the window stays (hidden) instead of closing.
     virtual bool on_close_requested(const std::string& label) = 0;
     // A page of `opener` asks for a new window: the new window's label, or none.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/consent/page_origin.h"
 #include "app/desktop/window_plan.h"
 #include "app/desktop/window_state.h"
 #include "util/error.h"
@@ -50,6 +51,8 @@ public:
     // The window's bar that counts the downloads its page started without a click; hidden at 0. The
     // user's answer comes back as `DesktopEvents::on_held_downloads_answer`.
     virtual void show_held_downloads(const std::string& label, std::size_t count) = 0;
+    // Where the window's page comes from, shown over it while that is not the app's own site; none hides it.
+    virtual void show_page_origin(const std::string& label, const std::optional<PageOrigin>& origin) = 0;
     virtual Status set_background_color(const std::string& label, const Rgb& color) = 0;
     virtual void set_dark(const std::string& label, bool dark) = 0;
     virtual std::optional<bool> is_dark(const std::string& label) const = 0;

@@ -1,6 +1,7 @@
 #include "app/window/window_builder.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "app/config/config_check.h"
 #include "app/config/window_config_json.h"
@@ -9,6 +10,7 @@
 #include "app/window/session_state.h"
 #include "app/window/window_labels.h"
 #include "app/window/window_title.h"
+#include "util/site.h"
 #include "util/url/url.h"
 
 namespace kelo {
@@ -28,6 +30,14 @@ TitleBarStyle title_bar_style(const WindowConfig& entry) {
     return TitleBarStyle::Standard;
 }
 
+// The configured site's registrable domain for the page scripts, which have no Public Suffix List of their
+// own; empty for the app's own pages. Fixed, so a page cannot widen what counts as its site.
+std::string site_script(const WindowConfig& entry) {
+    const auto url = entry.url_type == "web" ? Url::try_parse(entry.url) : std::nullopt;
+    const std::string site = url ? registrable_domain(url->hostname()) : "";
+    return "Object.defineProperty(window, \"keloSite\", {value: " + nlohmann::json(site).dump() + "})";
+}
+
 std::vector<InitScript> init_scripts(const AppState& state, const WindowConfig& entry) {
     std::vector<InitScript> scripts;
     if (state.manifest.global_bridge) {
@@ -35,6 +45,7 @@ std::vector<InitScript> init_scripts(const AppState& state, const WindowConfig& 
         scripts.push_back({std::string(bridge_relay()), false, kBridgeWorld});
     }
     scripts.push_back({"window.keloConfig = " + window_config_json(entry), true});
+    scripts.push_back({site_script(entry), true});
     for (const PageModule& module : page_modules())
         if (module.installed(entry))
             scripts.push_back({std::string(module.source()), module.frames == PageModule::Frames::all});
