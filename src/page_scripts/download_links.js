@@ -29,9 +29,6 @@
     "png", "jpg", "jpeg", "gif", "webp", "svg", "bmp", "tiff", "tif", "avif", "heic", "heif",
     "mp4", "webm", "mov", "m4v", "mkv", "avi", "ogv", "mp3", "wav", "ogg", "flac", "aac", "m4a",
   ]);
-  // Nothing broader: assets/, files/, releases/ are the roots of ordinary single-page sites.
-  const DOWNLOAD_PATH_PATTERNS = ["/download/"];
-  const QUERY_HINTS = ["download", "attachment"];
   // Path separators, what Windows refuses in a file name, and control and format characters.
   const UNSAFE_NAME = /[\\/:*?"<>|\p{Cc}\p{Cf}]/u;
   const REFUSED = /^(?:Command )?download_file not allowed\b/;
@@ -56,17 +53,10 @@
 
   function isDownloadableFile(url) {
     const extension = getExtension(url);
-    if (PREVIEWABLE_MEDIA_EXTENSIONS.has(extension)) return false;
-    let parsed;
-    try {
-      parsed = new URL(url);
-    } catch (_) {
-      return false;
-    }
-    if (QUERY_HINTS.some((hint) => parsed.searchParams.has(hint))) return true;
-    if (DOWNLOADABLE_FILE_EXTENSIONS.has(extension)) return true;
-    const path = parsed.pathname.toLowerCase();
-    return DOWNLOAD_PATH_PATTERNS.some((pattern) => path.includes(pattern));
+    // Only a file type in the address says it is a file: "/download/" or "?download" may be a single-page
+    // site's own route. Anything else is the server's to say (an attachment, a type the engine cannot show),
+    // and the engine downloads what it says, into the same folder.
+    return DOWNLOADABLE_FILE_EXTENSIONS.has(extension);
   }
 
   // Browsers decode the last segment when they name a download; one that would decode to something unsafe

@@ -106,6 +106,20 @@ class Links(LinkCase):
         time.sleep(1)
         self.assertNotIn("https://example.org/from-the-page", self.opened())
 
+    def test_a_route_with_download_in_its_path_stays_a_page(self):
+        self.open_links()
+        before = self.downloads()
+        self.driver.execute("""
+            const route = document.createElement("a");
+            route.id = "route";
+            route.href = "/app/download/linux";
+            route.textContent = "Linux";
+            document.body.prepend(route);
+        """)
+        self.driver.real_click("#route")
+        wait_for(lambda: self.driver.url() == HOME + "app/download/linux", what="the route in the window")
+        self.assertEqual(self.downloads(), before)
+
     def test_a_pdf_link_is_saved_by_the_engine_with_the_pages_cookie(self):
         self.open_links()
         self.driver.click("#pdf")

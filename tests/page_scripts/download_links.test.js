@@ -45,11 +45,13 @@ test("which addresses are files to download", () => {
     ["https://x.example/files/Report.PDF", true],
     ["https://x.example/a.png", false],
     ["https://x.example/a.png?download", false],  // media stays media, whatever the query says
-    ["https://x.example/download/latest", true],
+    ["https://x.example/download/latest", false],  // a route, until the server says otherwise
+    ["https://x.example/app/download/linux", false],
     ["https://x.example/downloads/latest", false],
     ["https://x.example/report.json", false],
-    ["https://x.example/report.json?download=1", true],
-    ["https://x.example/report.json?attachment", true],
+    ["https://x.example/report.json?download=1", false],
+    ["https://x.example/report.json?attachment", false],
+    ["https://x.example/report.pdf?download=1", true],
     ["https://x.example/docs.old/readme", false],  // the extension is "old/readme"
     ["https://x.example/app.tar.gz#x", true],
     ["https://x.example/setup.EXE?v=2", true],
