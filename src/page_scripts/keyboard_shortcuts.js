@@ -261,7 +261,9 @@
     else keptByPage.delete(event.code);
   }
 
+  // App actions answer a person's keys only, never a page's made-up events.
   function handleWebShortcut(event) {
+    if (!event.isTrusted) return;
     const kept = keptByPage.delete(event.code);
     let action;
     if (isNonMacDesktop() && event.ctrlKey) action = SHORTCUTS.get(event.key);
@@ -274,6 +276,7 @@
   }
 
   function handleWindowShortcut(event) {
+    if (!event.isTrusted) return;
     notePageKey(event);
     if (!isNonMacDesktop() || event.defaultPrevented || event.repeat) return;
     let action;

@@ -500,6 +500,19 @@ void WebWindow::note_input(guint32 time) {
     if (events_.user_input) events_.user_input(label_);
 }
 
+bool WebWindow::act_for_a_stuck_page(const GdkEventKey* event) {
+    // The page scripts own Ctrl+Q and Ctrl+W, but a page stuck in a loop answers no key: quitting and
+    // closing go on without it once the engine says it does not respond.
+    if (webkit_web_view_get_is_web_process_responsive(web_view_)) return false;
+    if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return false;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    const char* action = key == GDK_KEY_q ? "quit" : key == GDK_KEY_w ? "close-window" : nullptr;
+    GtkApplication* application = gtk_window_get_application(window_);
+    if (!action || !application) return false;
+    g_action_group_activate_action(G_ACTION_GROUP(application), action, nullptr);
+    return true;
+}
+
 gboolean WebWindow::on_pointer_input(GtkWidget*, GdkEvent* event, gpointer self) {
     const GdkEventType type = gdk_event_get_event_type(event);
     if (type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN) static_cast<WebWindow*>(self)->note_input(gdk_event_get_time(event));
@@ -510,6 +523,7 @@ gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) 
     auto* window = static_cast<WebWindow*>(self);
     // As in browsers, a modifier alone or Escape gives a page no leave to act.
     if (!event->is_modifier && event->keyval != GDK_KEY_Escape) window->note_input(event->time);
+    if (window->act_for_a_stuck_page(event)) return TRUE;
     const bool alt = is_alt(event->keyval);
     // By time, since a press the page leaves comes back after keys pressed later.
     if (alt && !(event->state & GDK_MOD1_MASK) && event->time != window->alt_down_time_) {

@@ -115,6 +115,7 @@ private:
     static gboolean on_pointer_input(GtkWidget*, GdkEvent* event, gpointer self);
     static void on_uri(WebKitWebView* view, GParamSpec*, gpointer self);
     void note_input(guint32 time);
+    bool act_for_a_stuck_page(const GdkEventKey* event);
     GtkWidget* page_column();
     static gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer self);
 

@@ -1,6 +1,7 @@
 """Browser keys in the real app, typed on the X keyboard: one press, one action; zoom is the web view's own
 and comes back on the next load; a page keeps the keys it takes; fullscreen; paste in fields."""
 
+import os
 import subprocess
 import time
 import unittest
@@ -108,6 +109,20 @@ class Keys(DrivenAppCase):
                      what="the text in " + selector)
             time.sleep(0.5)
             self.assertEqual(self.js("return document.querySelector(arguments[0])." + read, selector), "pasted words")
+
+
+class StuckPage(DrivenAppCase):
+    def test_ctrl_q_quits_while_the_page_is_stuck_in_a_loop(self):
+        pid = self.driver.app_pid()
+        self.driver.navigate("http://127.0.0.1:%d/stuck.html" % PAGES_PORT)
+        wait_for(lambda: any(path == "/stuck" for path, _ in self.server.server.requests), what="the page to get stuck")
+
+        def quit_pressed():
+            subprocess.run(["xdotool", "windowactivate", "--sync", self.window, "key", "ctrl+q"], env=self.desktop.env)
+            return not os.path.exists("/proc/%d" % pid) or open("/proc/%d/stat" % pid).read().split()[2] == "Z"
+
+        # The engine calls the page unresponsive after a few seconds of silence; from then on the app acts itself.
+        wait_for(quit_pressed, timeout=40, interval=1, what="the app to quit")
 
 
 if __name__ == "__main__":

@@ -163,6 +163,16 @@ test("window keys: Ctrl alone, not repeated", async () => {
                                  'webview_navigate {"action":"forward"}']);
 });
 
+test("a page's made-up key events act on nothing of the app's", async () => {
+  const page = await openPage();
+  page.document.body.focus();
+  for (const [type, key] of [["keydown", "q"], ["keydown", "w"], ["keyup", "r"], ["keyup", "="]]) {
+    page.document.body.dispatchEvent(new page.window.KeyboardEvent(type, { key, ctrlKey: true, bubbles: true }));
+  }
+  await settle();
+  assert.deepEqual(page.take(), []);
+});
+
 test("Ctrl+L copies by selection when the clipboard refuses", async () => {
   const page = await openPage();
   page.clipboardRefuses = true;
