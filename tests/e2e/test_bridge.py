@@ -203,7 +203,8 @@ class Popups(Bridge):
         """)
         self.assertEqual(title, "written by the opener")
         wait_for(lambda: len(self.driver.handles()) == 2, what="the popup's handle")
-        self.assertIn("about:blank", self.desktop.x("wmctrl", "-l"))
+        # Named after the site its document now belongs to: the opener's, which wrote it.
+        wait_for(lambda: "127.0.0.1" in self.desktop.x("wmctrl", "-l"), what="the popup named after its site")
 
     def test_a_site_window_may_call_commands_and_labels_outlive_closed_windows(self):
         for round in range(2):  # the second one opens after the first has closed

@@ -12,15 +12,6 @@ FORGED = "https://example.org/forged"
 
 
 class Consent(LinkCase):
-    def frame_ready(self):
-        wait_for(lambda: self.driver.execute("return document.getElementById('frame').contentWindow.length === 0"),
-                 what="the frame")
-        self.driver.switch_to_frame("#frame")
-        try:
-            wait_for(lambda: self.driver.execute("return document.readyState") == "complete", what="the frame's page")
-        finally:
-            self.driver.switch_to_frame(None)
-
     def click_away_in_the_frame(self):
         """A real click on the frame's outside link, and its launch: calls are answered in order, so what the
         page sent before it has been answered too."""

@@ -48,6 +48,16 @@ class LinkCase(DrivenAppCase):
     def wait_opened(self, address):
         wait_for(lambda: address in self.opened(), what=address + " at the default application")
 
+    def frame_ready(self):
+        """Waits for the links page's frame of the other site to have loaded."""
+        wait_for(lambda: self.driver.execute("return document.getElementById('frame').contentWindow.length === 0"),
+                 what="the frame")
+        self.driver.switch_to_frame("#frame")
+        try:
+            wait_for(lambda: self.driver.execute("return document.readyState") == "complete", what="the frame's page")
+        finally:
+            self.driver.switch_to_frame(None)
+
     def downloads(self):
         folder = os.path.join(self.desktop.home, "Downloads")
         return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
@@ -83,13 +93,7 @@ class Links(LinkCase):
 
     def test_a_subframes_external_link_is_opened_for_it(self):
         self.open_links()
-        wait_for(lambda: self.driver.execute("return document.getElementById('frame').contentWindow.length === 0"),
-                 what="the frame")
-        self.driver.switch_to_frame("#frame")
-        try:
-            wait_for(lambda: self.driver.execute("return document.readyState") == "complete", what="the frame's page")
-        finally:
-            self.driver.switch_to_frame(None)
+        self.frame_ready()
         self.driver.real_click("#away", frame="#frame")
         self.wait_opened("https://example.org/from-frame")
 
