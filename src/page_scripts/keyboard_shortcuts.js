@@ -253,31 +253,23 @@
     ["ArrowRight", () => nativeNavigate("forward")],
   ]);
 
-  // Keys whose key-down the page prevented, so that their key-up is left to the page as well.
-  const keptByPage = new Set();
-
-  function notePageKey(event) {
-    if (event.defaultPrevented) keptByPage.add(event.code);
-    else keptByPage.delete(event.code);
-  }
-
-  // App actions answer a person's keys only, never a page's made-up events.
+  // On key-down, once the page's own handlers have had it: a key the page prevented stays the page's. Taking
+  // the key keeps the engine from handing it on to the menu, whose items show these keys, so one press acts
+  // once, however the keys are released. App actions answer a person's keys only, never a page's made-up events.
   function handleWebShortcut(event) {
-    if (!event.isTrusted) return;
-    const kept = keptByPage.delete(event.code);
+    if (!event.isTrusted || event.defaultPrevented || event.repeat) return;
     let action;
     if (isNonMacDesktop() && event.ctrlKey) action = SHORTCUTS.get(event.key);
     else if (isMacDesktop() && event.metaKey && (event.key === "ArrowUp" || event.key === "ArrowDown")) {
       action = SHORTCUTS.get(event.key);
     }
-    if (!action || kept) return;
+    if (!action) return;
     event.preventDefault();
     action();
   }
 
   function handleWindowShortcut(event) {
     if (!event.isTrusted) return;
-    notePageKey(event);
     if (!isNonMacDesktop() || event.defaultPrevented || event.repeat) return;
     let action;
     if (onlyCtrl(event)) action = WINDOW_SHORTCUTS.get(String(event.key).toLowerCase());
@@ -299,7 +291,7 @@
   document.addEventListener("DOMContentLoaded", () => {
     if (config.disabled_web_shortcuts !== true) {
       document.addEventListener("keydown", handleWindowFullscreenShortcut, true);
-      document.addEventListener("keyup", handleWebShortcut);
+      window.addEventListener("keydown", handleWebShortcut);
       window.addEventListener("keydown", handleWindowShortcut);
     }
     document.addEventListener("keydown", handleClipboardShortcut, true);

@@ -32,6 +32,19 @@ class Keys(DrivenAppCase):
         """The viewport in CSS pixels: it narrows as the page zooms in."""
         return self.js("return window.innerWidth")
 
+    def test_keys_pressed_as_hands_press_them_act_once_whichever_is_released_first(self):
+        for releases in (["r", "ctrl"], ["ctrl", "r"]):
+            with self.subTest(released_first=releases[0]):
+                self.open()
+                keys = ["keydown", "ctrl", "sleep", "0.06", "keydown", "r", "sleep", "0.06"]
+                for key in releases:
+                    keys += ["keyup", key, "sleep", "0.06"]
+                subprocess.run(["xdotool", "windowactivate", "--sync", self.window, *keys], env=self.desktop.env,
+                               check=True)
+                wait_for(lambda: self.js("return window.loads") == 2, what="the reload")
+                time.sleep(1.5)  # a second action would have come within a frame or two
+                self.assertEqual(self.js("return window.loads"), 2)
+
     def test_ctrl_r_reloads_exactly_once(self):
         self.open()
         self.press("ctrl+r")

@@ -95,7 +95,7 @@ async function openPage({ config = {}, platform = LINUX, storage = {}, bridge = 
   return page;
 }
 
-test("the navigation and zoom table on Ctrl key-up", async () => {
+test("the navigation and zoom table: one action a press, on its key-down", async () => {
   const cases = [
     ["[", ['webview_navigate {"action":"back"}']],
     ["]", ['webview_navigate {"action":"forward"}']],
@@ -166,7 +166,7 @@ test("window keys: Ctrl alone, not repeated", async () => {
 test("a page's made-up key events act on nothing of the app's", async () => {
   const page = await openPage();
   page.document.body.focus();
-  for (const [type, key] of [["keydown", "q"], ["keydown", "w"], ["keyup", "r"], ["keyup", "="]]) {
+  for (const [type, key] of [["keydown", "q"], ["keydown", "w"], ["keydown", "r"], ["keydown", "="]]) {
     page.document.body.dispatchEvent(new page.window.KeyboardEvent(type, { key, ctrlKey: true, bubbles: true }));
   }
   await settle();
