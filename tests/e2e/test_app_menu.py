@@ -103,8 +103,7 @@ class AppMenu(DrivenAppCase):
         wait_for(lambda: self.page_height() == full, what="a second Alt to hide the menu bar")
         self.press("alt")
         wait_for(lambda: self.page_height() < full, what="the menu bar")
-        self.press("ctrl+r")
-        wait_for(lambda: self.js("return window.loads") == 2, what="the reload")
+        self.press("ctrl+z")  # Undo: an item of the menu's own, chosen by its key
         wait_for(lambda: self.page_height() == full, what="the item to hide the menu bar")
 
 
