@@ -28,9 +28,8 @@ void HeldDownloadsBar::show(std::size_t count) {
 }
 
 void HeldDownloadsBar::on_response(GtkInfoBar*, int response, gpointer self) {
-    auto* bar = static_cast<HeldDownloadsBar*>(self);
-    gtk_widget_hide(bar->bar_);
-    bar->answer_(response == GTK_RESPONSE_ACCEPT);
+    // The app hides the bar once the downloads it counted are settled.
+    static_cast<HeldDownloadsBar*>(self)->answer_(response == GTK_RESPONSE_ACCEPT);
 }
 
 }  // namespace kelo::platform

@@ -16,14 +16,12 @@ void DownloadConsent::ask(const std::string& label, std::function<void(bool)> pr
     windows_.show_held_downloads(label, page.held.size());
 }
 
-void DownloadConsent::answer(const std::string& label, bool allow) { settle(label, allow); }
-
 void DownloadConsent::page_changed(const std::string& label) {
-    settle(label, false);
+    answer(label, false);
     pages_.erase(label);
 }
 
-void DownloadConsent::settle(const std::string& label, bool allow) {
+void DownloadConsent::answer(const std::string& label, bool allow) {
     const auto found = pages_.find(label);
     if (found == pages_.end() || found->second.held.empty()) return;
     // Taken out first: a download that starts may ask again.

@@ -34,7 +34,6 @@ private:
         bool first_without_click_used = false;
         std::vector<std::function<void(bool)>> held;
     };
-    void settle(const std::string& label, bool allow);
 
     Windows& windows_;
     UserActivation& activation_;

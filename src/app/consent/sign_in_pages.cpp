@@ -39,7 +39,7 @@ std::string lower(std::string text) {
 }  // namespace
 
 bool is_sign_in_address(const Url& url) {
-    const std::string host = lower(url.hostname());
+    const std::string host = url.hostname();  // lower-cased by the URL parser
     const std::string path = lower(url.pathname());
     const auto in_domain = [&host](std::string_view domain) {
         return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
