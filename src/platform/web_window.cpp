@@ -8,6 +8,7 @@
 #include "app/window/page_modules.h"
 #include "app/window/window_title.h"
 #include "platform/main_loop.h"
+#include "platform/page_printing.h"
 #include "platform/sign_in_handler.h"
 #include "platform/swipe_devices.h"
 #include "platform/user_scripts.h"
@@ -358,11 +359,7 @@ void WebWindow::evaluate_script(const std::string& script) {
     webkit_web_view_evaluate_javascript(web_view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void WebWindow::print() {
-    WebKitPrintOperation* operation = webkit_print_operation_new(web_view_);
-    webkit_print_operation_run_dialog(operation, window_);
-    g_object_unref(operation);
-}
+void WebWindow::print() { print_page(web_view_, window_); }
 
 void WebWindow::run_editing_command(EditingCommand command) {
     const char* name = WEBKIT_EDITING_COMMAND_UNDO;

@@ -493,8 +493,8 @@ class WebDriver:
             raise AssertionError("the click's script: %r" % outcome)
         return outcome.get("value")
 
-    def pointer_click(self, x, y):
-        """A person's click at (x, y) of the main window's page."""
+    def pointer_click(self, x, y, button=1):
+        """A person's click at (x, y) of the main window's page, with the left button unless told."""
         # The page sits below the window's own header bar, if it draws one, inside an even border.
         width, height = self.desktop.window_geometry(self.main_window())
         inner_width, inner_height = self.execute("return [window.innerWidth, window.innerHeight]")
@@ -502,7 +502,8 @@ class WebDriver:
         x, y = x + border, y + height - inner_height - border
         # Raised first: a popup may lie over it.
         subprocess.run(["xdotool", "windowactivate", "--sync", self.main_window(), "mousemove", "--window",
-                        self.main_window(), str(int(x)), str(int(y)), "click", "1"], env=self.desktop.env, check=True)
+                        self.main_window(), str(int(x)), str(int(y)), "click", str(button)], env=self.desktop.env,
+                       check=True)
 
     def real_click(self, selector, frame=None):
         """A person's click on the element `selector` of the main window's page, or of its frame element `frame`."""
