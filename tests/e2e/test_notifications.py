@@ -140,7 +140,11 @@ class LateServer(NotificationCase):
         self.assertTrue(self.send("kelo-1-a").get("rejected", "").startswith("Failed to show notification: "))
         server = self.start_server(("actions", "body"))
         wait_for(lambda: self.send("kelo-1-b") == SHOWN, what="clicks through the late server")
-        number = server.wait_for_calls("Notify", 1)[-1]["number"]
+        # The sends before the server's answer went the plain way, and were shown too; the one to click
+        # is the one with the click action, which the app may still be sending.
+        clickable = wait_for(lambda: [call for call in server.calls("Notify") if call["actions"]],
+                             what="the clickable notification")
+        number = clickable[-1]["number"]
         server.click(number)
         self.assertEqual(wait_for(lambda: self.driver.execute("return window.clicks"), what="the click"), ["kelo-1-b"])
 
