@@ -1,0 +1,183 @@
+"""When the page cannot be had: the app's own page for a site that cannot be reached (with Retry, shown, tried
+again by itself) and for a page whose process died (with Reload); and a page with unsaved work asked before the
+app's quit leaves it."""
+
+import contextlib
+import os
+import subprocess
+import unittest
+
+from harness import PAGES_PORT, Desktop, PageServer, WebDriver, process_tree, wait_for
+
+SITE = "http://127.0.0.1:%d/" % PAGES_PORT
+SHOTS = os.environ.get("KELO_SCREENSHOTS")  # a folder to keep screenshots in, for a person to look at
+
+
+def gone(pid):
+    """The process has ended (a zombie its parent has yet to reap counts)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+class DrivenApp(unittest.TestCase):
+    """The app under WebDriver on a desktop of its own; the pages' server is started by each test when it wants."""
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
+        self.server = None
+
+    def serve(self):
+        self.server = PageServer(PAGES_PORT)
+        self.addCleanup(self.server.stop)
+
+    def start(self, variant="basic"):
+        self.driver = WebDriver(self.desktop, variant)
+        self.addCleanup(self.driver.close)
+        self.pid = wait_for(self.driver.app_pid, what="the app process")
+        self.window = wait_for(lambda: self.desktop.visible_windows(self.pid), timeout=30, what="the window")[0]
+
+    def js(self, script, *args):
+        return self.driver.execute(script, *args)
+
+    def on_own_page(self, kind):
+        return self.driver.url().startswith("kelo-page://%s/" % kind)
+
+    def text(self):
+        return self.js("return document.body.innerText")
+
+    def shot(self, name):
+        if SHOTS:
+            self.desktop.screenshot(os.path.join(SHOTS, name + ".png"))
+
+    def press(self, *keys, window=None):
+        subprocess.run(["xdotool", "windowactivate", "--sync", window or self.window, "key", "--delay", "60", *keys],
+                       env=self.desktop.env, check=True)
+
+
+class Unreachable(DrivenApp):
+    def test_a_server_that_is_down_gets_the_apps_page_then_the_site_once_it_is_back(self):
+        self.start()  # nothing listens on the site's port: the window is shown all the same
+        wait_for(lambda: self.on_own_page("unreachable"), timeout=30, what="the app's page")
+        text = self.text()
+        self.assertIn("Can't reach this page", text)
+        self.assertIn("refused", text)
+        self.assertIn(SITE + "index.html", text)
+        self.assertEqual(self.js("return document.getElementById('retry').textContent"), "Retry")
+        # No bridge and no page scripts of the app's in it.
+        self.assertEqual(self.js("return typeof window.__KELO__ + ' ' + typeof window.keloConfig"), "undefined undefined")
+        self.shot("unreachable")
+        self.serve()
+        # Tried again by itself: no click.
+        wait_for(lambda: self.driver.url() == SITE + "index.html", timeout=90, what="the site once it is back")
+        wait_for(lambda: self.js("return document.getElementById('state').textContent") == "loaded", what="the page")
+
+    def test_the_address_on_the_page_is_text_however_it_reads(self):
+        self.start()
+        wait_for(lambda: self.on_own_page("unreachable"), timeout=30, what="the app's page")
+        # An address holding what would be markup were it not escaped, on a port where nothing listens.
+        hostile = SITE.replace(str(PAGES_PORT), "9") + "x?q=&lt;b&gt;bold&lt;/b&gt;&amp;"
+        with contextlib.suppress(AssertionError):  # the driver may take the failed load for its own failure
+            self.driver.navigate(hostile)
+        address = "return (document.querySelector('.address') || {}).textContent"
+        wait_for(lambda: self.on_own_page("unreachable") and self.js(address) == hostile, what="the page for it")
+        self.assertEqual(self.js("return document.querySelectorAll('b, script, iframe').length"), 0)
+
+
+class OwnPagesOutOfReach(DrivenApp):
+    def test_a_site_can_neither_show_nor_frame_the_apps_page_nor_retry_through_it(self):
+        self.start()
+        wait_for(lambda: self.on_own_page("unreachable"), timeout=30, what="the app's page")
+        own = self.driver.url()
+        page_id = own.rsplit("/", 1)[1]
+        self.serve()
+        wait_for(lambda: self.driver.url() == SITE + "index.html", timeout=90, what="the site")
+        # The site knows the id, even: it gets nothing of it.
+        self.js("""
+            const [own, id] = arguments;
+            window.attempts = {};
+            const frame = document.createElement("iframe");
+            frame.src = own;
+            frame.onload = () => { try { window.attempts.frame = frame.contentDocument ? frame.contentDocument.body.innerText : "opaque"; } catch (e) { window.attempts.frame = "denied"; } };
+            document.body.appendChild(frame);
+            fetch(own).then(r => r.text()).then(t => window.attempts.fetch = t, e => window.attempts.fetch = "refused");
+            setTimeout(() => { location.href = own; }, 50);
+            setTimeout(() => { location.href = "kelo-page://retry/" + id; }, 100);
+        """, own, page_id)
+        wait_for(lambda: self.js("return window.attempts && window.attempts.fetch"), what="the fetch's end")
+        self.assertEqual(self.js("return window.attempts.fetch"), "refused")
+        self.assertNotIn("Can't reach", str(self.js("return window.attempts.frame || ''")))
+        # Still the site, with nothing of the app's page in it.
+        self.assertEqual(self.driver.url(), SITE + "index.html")
+        self.assertIn("Kelo test page", self.text())
+        self.assertNotIn("Can't reach", self.text())
+
+
+class StoppedPage(DrivenApp):
+    def test_a_killed_web_process_gets_the_apps_page_and_reload_brings_the_site_back(self):
+        self.serve()
+        self.start()
+        wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site")
+        web = [pid for pid in process_tree(self.pid) if open("/proc/%d/comm" % pid).read().startswith("WebKitWebProces")]
+        self.assertTrue(web)
+        for pid in web:
+            os.kill(pid, 9)
+        wait_for(lambda: self.on_own_page("stopped"), timeout=30, what="the app's page for a stopped page")
+        self.assertIn("This page stopped", self.text())
+        self.assertIn(SITE + "index.html", self.text())
+        self.shot("stopped")
+        self.driver.real_click("#retry")
+        wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site again")
+        wait_for(lambda: self.js("return document.getElementById('state').textContent") == "loaded", what="the page")
+
+    def test_the_quit_key_works_on_the_apps_own_page(self):
+        self.serve()
+        self.start()
+        wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site")
+        for pid in process_tree(self.pid):
+            if open("/proc/%d/comm" % pid).read().startswith("WebKitWebProces"):
+                os.kill(pid, 9)
+        wait_for(lambda: self.on_own_page("stopped"), timeout=30, what="the app's page for a stopped page")
+        self.press("ctrl+q")
+        wait_for(lambda: gone(self.pid), what="the app to quit")
+
+
+class LeavingUnsavedWork(DrivenApp):
+    def setUp(self):
+        super().setUp()
+        self.serve()
+        self.start()
+        wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site")
+        self.driver.navigate(SITE + "draft.html")
+        wait_for(lambda: self.js("return document.readyState") == "complete", what="the draft page")
+        self.driver.real_click("#draft")
+        subprocess.run(["xdotool", "type", "--delay", "40", "hello"], env=self.desktop.env, check=True)
+        wait_for(lambda: self.js("return document.getElementById('draft').value") == "hello", what="the typing")
+
+    def question(self):
+        found = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Leave page\\?$").split()
+        return found[0] if found else None
+
+    def test_the_quit_key_asks_and_cancel_keeps_the_app_and_the_draft_and_leave_quits(self):
+        self.press("ctrl+q")
+        dialog = wait_for(self.question, what="the question before leaving")
+        self.shot("leave_page")
+        self.press("alt+c", window=dialog)  # Cancel
+        wait_for(lambda: not self.question(), what="the question to go")
+        self.assertFalse(gone(self.pid))
+        self.assertEqual(self.js("return document.getElementById('draft').value"), "hello")
+        self.press("ctrl+q")
+        dialog = wait_for(self.question, what="the question, asked again")
+        self.press("alt+l", window=dialog)  # Leave
+        wait_for(lambda: gone(self.pid), what="the app to quit")
+
+    def test_the_pages_own_quit_does_not_ask(self):
+        self.js("setTimeout(() => window.__KELO__.invoke('quit_app'), 100)")
+        wait_for(lambda: gone(self.pid), what="the app to quit")
+
+
+if __name__ == "__main__":
+    unittest.main()
