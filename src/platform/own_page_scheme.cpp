@@ -2,9 +2,8 @@
 
 #include <gtk/gtk.h>
 
-#include <random>
-
 #include "app/window/own_page_html.h"
+#include "platform/random_token.h"
 #include "util/log.h"
 
 namespace kelo::platform {
@@ -15,13 +14,6 @@ constexpr const char* kDataKey = "kelo-own-pages";
 // Windows keep one page each at a time; this leaves room for going back to a few.
 constexpr std::size_t kKept = 32;
 constexpr int kIconSize = 64;
-
-std::string new_id() {
-    std::random_device source;
-    char text[33];
-    for (int i = 0; i < 4; ++i) std::snprintf(text + 8 * i, 9, "%08x", static_cast<unsigned>(source()));
-    return std::string(text, 32);
-}
 
 // The app's icon as the desktop has it installed, as a data: address; none when it has none.
 // TODO(icon): once the app carries its icon as a built-in resource, read that one here first.
@@ -73,7 +65,7 @@ void OwnPages::complete(OwnPage& page) {
 
 std::string OwnPages::record(OwnPage page) {
     complete(page);
-    std::string id = new_id();
+    std::string id = random_token();
     pages_.emplace(id, std::move(page));
     order_.push_back(id);
     while (order_.size() > kKept) {

@@ -1,13 +1,12 @@
 #include "platform/web_window.h"
 
-#include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "app/window/page_modules.h"
 #include "app/window/window_title.h"
 #include "platform/main_loop.h"
+#include "platform/random_token.h"
 #include "platform/sign_in_handler.h"
 #include "platform/swipe_devices.h"
 #include "platform/user_scripts.h"
@@ -19,13 +18,6 @@ namespace {
 
 GdkRGBA to_gdk(const Rgb& color) {
     return {color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0};
-}
-
-std::string random_token() {
-    std::random_device source;
-    char text[33];
-    for (int i = 0; i < 4; ++i) std::snprintf(text + 8 * i, 9, "%08x", static_cast<unsigned>(source()));
-    return std::string(text, 32);
 }
 
 // Without a GPU, WebKit's GL compositing runs in software: a third more memory and a

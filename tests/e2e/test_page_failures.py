@@ -4,10 +4,11 @@ app's quit leaves it."""
 
 import contextlib
 import os
+import signal
 import subprocess
 import unittest
 
-from harness import PAGES_PORT, Desktop, PageServer, WebDriver, process_tree, wait_for
+from harness import PAGES_PORT, Desktop, PageServer, WebDriver, process_tree, wait_for, web_processes
 
 SITE = "http://127.0.0.1:%d/" % PAGES_PORT
 SHOTS = os.environ.get("KELO_SCREENSHOTS")  # a folder to keep screenshots in, for a person to look at
@@ -117,14 +118,18 @@ class OwnPagesOutOfReach(DrivenApp):
 
 
 class StoppedPage(DrivenApp):
+    def kill_web_processes(self):
+        """As the system's out-of-memory killer or a crash ends them."""
+        pages = [pid for pid in process_tree(self.pid) if web_processes([pid])]
+        self.assertTrue(pages)
+        for pid in pages:
+            os.kill(pid, signal.SIGKILL)
+
     def test_a_killed_web_process_gets_the_apps_page_and_reload_brings_the_site_back(self):
         self.serve()
         self.start()
         wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site")
-        web = [pid for pid in process_tree(self.pid) if open("/proc/%d/comm" % pid).read().startswith("WebKitWebProces")]
-        self.assertTrue(web)
-        for pid in web:
-            os.kill(pid, 9)
+        self.kill_web_processes()
         wait_for(lambda: self.on_own_page("stopped"), timeout=30, what="the app's page for a stopped page")
         self.assertIn("This page stopped", self.text())
         self.assertIn(SITE + "index.html", self.text())
@@ -137,19 +142,21 @@ class StoppedPage(DrivenApp):
         self.serve()
         self.start()
         wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site")
-        for pid in process_tree(self.pid):
-            if open("/proc/%d/comm" % pid).read().startswith("WebKitWebProces"):
-                os.kill(pid, 9)
+        self.kill_web_processes()
         wait_for(lambda: self.on_own_page("stopped"), timeout=30, what="the app's page for a stopped page")
         self.press("ctrl+q")
         wait_for(lambda: gone(self.pid), what="the app to quit")
 
 
-class LeavingUnsavedWork(DrivenApp):
+class UnsavedWork(DrivenApp):
+    """A draft typed into a page that asks to confirm before it is left."""
+
+    variant = "basic"
+
     def setUp(self):
         super().setUp()
         self.serve()
-        self.start()
+        self.start(self.variant)
         wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site")
         self.driver.navigate(SITE + "draft.html")
         wait_for(lambda: self.js("return document.readyState") == "complete", what="the draft page")
@@ -161,6 +168,8 @@ class LeavingUnsavedWork(DrivenApp):
         found = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Leave page\\?$").split()
         return found[0] if found else None
 
+
+class LeavingUnsavedWork(UnsavedWork):
     def test_the_quit_key_asks_and_cancel_keeps_the_app_and_the_draft_and_leave_quits(self):
         self.press("ctrl+q")
         dialog = wait_for(self.question, what="the question before leaving")
@@ -177,6 +186,18 @@ class LeavingUnsavedWork(DrivenApp):
     def test_the_pages_own_quit_does_not_ask(self):
         self.js("setTimeout(() => window.__KELO__.invoke('quit_app'), 100)")
         wait_for(lambda: gone(self.pid), what="the app to quit")
+
+
+class ClosingUnsavedWork(UnsavedWork):
+    variant = "closes"  # the window closes for good
+
+    def test_closing_the_window_asks_and_cancel_keeps_it(self):
+        subprocess.run(["wmctrl", "-i", "-c", self.window], env=self.desktop.env, check=True)
+        dialog = wait_for(self.question, what="the question before closing")
+        self.press("alt+c", window=dialog)
+        wait_for(lambda: not self.question(), what="the question to go")
+        self.assertEqual(self.desktop.visible_windows(self.pid), [self.window])
+        self.assertEqual(self.js("return document.getElementById('draft').value"), "hello")
 
 
 if __name__ == "__main__":

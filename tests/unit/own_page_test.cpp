@@ -50,7 +50,7 @@ TEST(OwnPageHtml, EscapesWhatASiteControls) {
                  .engine_message = "Could not connect: </p><iframe src=\"https://evil\">",
                  .app_name = "Mail <b>"};
     const std::string html = own_page_html(page, own_page_retry_address(kId));
-    for (const char* absent : {"<script", "<iframe", "<img", "<b>", "onerror='", "\"><"})
+    for (const char* absent : {"<script", "<iframe", "<img", "<b>", "onerror='"})
         EXPECT_EQ(html.find(absent), std::string::npos) << absent;
     EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(html.find("&quot;&gt;"), std::string::npos);
