@@ -8,9 +8,10 @@ import signal
 import subprocess
 import unittest
 
-from harness import PAGES_PORT, Desktop, PageServer, WebDriver, process_tree, wait_for, web_processes
+from harness import PAGES_PORT, App, Desktop, PageServer, WebDriver, free_port, process_tree, wait_for, web_processes
 
 SITE = "http://127.0.0.1:%d/" % PAGES_PORT
+BUTTON_BLUE = "#3584e4"  # the own pages' button
 SHOTS = os.environ.get("KELO_SCREENSHOTS")  # a folder to keep screenshots in, for a person to look at
 
 
@@ -80,7 +81,7 @@ class Unreachable(DrivenApp):
         self.start()
         wait_for(lambda: self.on_own_page("unreachable"), timeout=30, what="the app's page")
         # An address holding what would be markup were it not escaped, on a port where nothing listens.
-        hostile = SITE.replace(str(PAGES_PORT), "9") + "x?q=&lt;b&gt;bold&lt;/b&gt;&amp;"
+        hostile = "http://127.0.0.1:%d/x?q=&lt;b&gt;bold&lt;/b&gt;&amp;" % free_port()
         with contextlib.suppress(AssertionError):  # the driver may take the failed load for its own failure
             self.driver.navigate(hostile)
         address = "return (document.querySelector('.address') || {}).textContent"
@@ -106,9 +107,10 @@ class OwnPagesOutOfReach(DrivenApp):
             document.body.appendChild(frame);
             fetch(own).then(r => r.text()).then(t => window.attempts.fetch = t, e => window.attempts.fetch = "refused");
             setTimeout(() => { location.href = own; }, 50);
-            setTimeout(() => { location.href = "kelo-page://retry/" + id; }, 100);
+            setTimeout(() => { location.href = "kelo-page://retry/" + id; window.attempts.navigated = true; }, 100);
         """, own, page_id)
-        wait_for(lambda: self.js("return window.attempts && window.attempts.fetch"), what="the fetch's end")
+        wait_for(lambda: self.js("return window.attempts && window.attempts.fetch && window.attempts.navigated"),
+                 what="the site's attempts")
         self.assertEqual(self.js("return window.attempts.fetch"), "refused")
         self.assertNotIn("Can't reach", str(self.js("return window.attempts.frame || ''")))
         # Still the site, with nothing of the app's page in it.
@@ -117,35 +119,61 @@ class OwnPagesOutOfReach(DrivenApp):
         self.assertNotIn("Can't reach", self.text())
 
 
-class StoppedPage(DrivenApp):
+class StoppedPage(unittest.TestCase):
+    """Without WebDriver, which ends its session when the page's process dies: the app as a person runs it."""
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
+        self.server = PageServer(PAGES_PORT)
+        self.addCleanup(self.server.stop)
+        self.app = App(self.desktop, "basic")
+        self.addCleanup(self.app.kill)
+        self.window = wait_for(lambda: self.desktop.visible_windows(self.app.process.pid), what="the window")[0]
+        wait_for(lambda: self.title() == "Kelo test page", what="the site")
+
+    def title(self):
+        return self.desktop.x("xdotool", "getwindowname", self.window).strip()
+
     def kill_web_processes(self):
         """As the system's out-of-memory killer or a crash ends them."""
-        pages = [pid for pid in process_tree(self.pid) if web_processes([pid])]
+        pages = [pid for pid in process_tree(self.app.process.pid) if web_processes([pid])]
         self.assertTrue(pages)
         for pid in pages:
             os.kill(pid, signal.SIGKILL)
+        wait_for(lambda: self.title().endswith("This page stopped"), timeout=30, what="the app's page for it")
+
+    def button_centre(self):
+        """Where the own page's blue button is on screen, found by its colour."""
+        path = os.path.join(self.desktop.home, "button.png")
+        self.desktop.screenshot(path)
+        box = subprocess.run(["convert", path, "-fill", "black", "+opaque", BUTTON_BLUE, "-fill", "white", "-opaque",
+                              BUTTON_BLUE, "-trim", "-format", "%w %h %X %Y", "info:"],
+                             capture_output=True, text=True, check=True).stdout.split()
+        width, height, left, top = (int(value) for value in box)
+        return left + width // 2, top + height // 2
 
     def test_a_killed_web_process_gets_the_apps_page_and_reload_brings_the_site_back(self):
-        self.serve()
-        self.start()
-        wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site")
+        # The page reports each of its loads.
+        loads = lambda: [path for path, _ in self.server.server.requests if path.startswith("/seen?")]
+        wait_for(lambda: len(loads()) == 1, what="the site's first load")
         self.kill_web_processes()
-        wait_for(lambda: self.on_own_page("stopped"), timeout=30, what="the app's page for a stopped page")
-        self.assertIn("This page stopped", self.text())
-        self.assertIn(SITE + "index.html", self.text())
-        self.shot("stopped")
-        self.driver.real_click("#retry")
-        wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site again")
-        wait_for(lambda: self.js("return document.getElementById('state').textContent") == "loaded", what="the page")
+        self.shot()
+        x, y = wait_for(self.button_centre, what="the Reload button on screen")
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.desktop.env,
+                       check=True)
+        wait_for(lambda: self.title() == "Kelo test page" and len(loads()) == 2, what="the site again")
+        self.assertTrue(self.app.alive())
 
     def test_the_quit_key_works_on_the_apps_own_page(self):
-        self.serve()
-        self.start()
-        wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site")
         self.kill_web_processes()
-        wait_for(lambda: self.on_own_page("stopped"), timeout=30, what="the app's page for a stopped page")
-        self.press("ctrl+q")
-        wait_for(lambda: gone(self.pid), what="the app to quit")
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.window, "key", "ctrl+q"], env=self.desktop.env,
+                       check=True)
+        self.assertEqual(self.app.wait(), 0)
+
+    def shot(self):
+        if SHOTS:
+            self.desktop.screenshot(os.path.join(SHOTS, "stopped.png"))
 
 
 class UnsavedWork(DrivenApp):
