@@ -6,6 +6,7 @@ import contextlib
 import os
 import signal
 import subprocess
+import urllib.parse
 import unittest
 
 from harness import PAGES_PORT, App, Desktop, PageServer, WebDriver, free_port, process_tree, wait_for, web_processes
@@ -176,56 +177,76 @@ class StoppedPage(unittest.TestCase):
             self.desktop.screenshot(os.path.join(SHOTS, "stopped.png"))
 
 
-class UnsavedWork(DrivenApp):
-    """A draft typed into a page that asks to confirm before it is left."""
-
-    variant = "basic"
+class UnsavedWork(unittest.TestCase):
+    """A draft typed into a page that asks to confirm before it is left, in the app as a person runs it (under
+    WebDriver the engine asks nobody), with the window closing for good."""
 
     def setUp(self):
-        super().setUp()
-        self.serve()
-        self.start(self.variant)
-        wait_for(lambda: self.driver.url() == SITE + "index.html", what="the site")
-        self.driver.navigate(SITE + "draft.html")
-        wait_for(lambda: self.js("return document.readyState") == "complete", what="the draft page")
-        self.driver.real_click("#draft")
-        subprocess.run(["xdotool", "type", "--delay", "40", "hello"], env=self.desktop.env, check=True)
-        wait_for(lambda: self.js("return document.getElementById('draft').value") == "hello", what="the typing")
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
+        self.server = PageServer(PAGES_PORT)
+        self.addCleanup(self.server.stop)
+        self.app = App(self.desktop, "drafts")
+        self.addCleanup(self.app.kill)
+        self.window = wait_for(lambda: self.desktop.visible_windows(self.app.process.pid), what="the window")[0]
+        wait_for(lambda: self.desktop.x("xdotool", "getwindowname", self.window).strip() == "Draft", what="the page")
+        self.type("hello")  # into the draft, which has the focus
+
+    def type(self, text):
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.window, "type", "--delay", "60", text],
+                       env=self.desktop.env, check=True)
+        wait_for(lambda: self.draft() and self.draft().endswith(text), what="the typing")
+
+    def draft(self):
+        """The draft as the page last reported it."""
+        reports = [path for path, _ in self.server.server.requests if path.startswith("/draft?")]
+        return urllib.parse.unquote(reports[-1].split("?", 1)[1]) if reports else None
+
+    def press(self, keys, window=None):
+        subprocess.run(["xdotool", "windowactivate", "--sync", window or self.window, "key", keys],
+                       env=self.desktop.env, check=True)
 
     def question(self):
         found = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Leave page\\?$").split()
         return found[0] if found else None
+
+    def cancel(self, dialog):
+        self.press("alt+c", window=dialog)
+        wait_for(lambda: not self.question(), what="the question to go")
+        # The app, its window and the draft are all still there: the page takes more typing.
+        self.assertTrue(self.app.alive())
+        self.assertEqual(self.desktop.visible_windows(self.app.process.pid), [self.window])
+        self.type("!")
+        self.assertEqual(self.draft(), "hello!")
 
 
 class LeavingUnsavedWork(UnsavedWork):
     def test_the_quit_key_asks_and_cancel_keeps_the_app_and_the_draft_and_leave_quits(self):
         self.press("ctrl+q")
         dialog = wait_for(self.question, what="the question before leaving")
-        self.shot("leave_page")
-        self.press("alt+c", window=dialog)  # Cancel
-        wait_for(lambda: not self.question(), what="the question to go")
-        self.assertFalse(gone(self.pid))
-        self.assertEqual(self.js("return document.getElementById('draft').value"), "hello")
+        self.shot()
+        self.cancel(dialog)
         self.press("ctrl+q")
         dialog = wait_for(self.question, what="the question, asked again")
-        self.press("alt+l", window=dialog)  # Leave
-        wait_for(lambda: gone(self.pid), what="the app to quit")
+        self.press("alt+l", window=dialog)
+        self.assertEqual(self.app.wait(), 0)
 
     def test_the_pages_own_quit_does_not_ask(self):
-        self.js("setTimeout(() => window.__KELO__.invoke('quit_app'), 100)")
-        wait_for(lambda: gone(self.pid), what="the app to quit")
+        subprocess.run(["xdotool", "type", "--delay", "60", "quit"], env=self.desktop.env, check=True)
+        self.assertEqual(self.app.wait(), 0)
+
+    def shot(self):
+        if SHOTS:
+            self.desktop.screenshot(os.path.join(SHOTS, "leave_page.png"))
 
 
 class ClosingUnsavedWork(UnsavedWork):
-    variant = "closes"  # the window closes for good
-
-    def test_closing_the_window_asks_and_cancel_keeps_it(self):
+    def test_closing_the_window_asks_and_cancel_keeps_it_and_leave_closes_it(self):
         subprocess.run(["wmctrl", "-i", "-c", self.window], env=self.desktop.env, check=True)
-        dialog = wait_for(self.question, what="the question before closing")
-        self.press("alt+c", window=dialog)
-        wait_for(lambda: not self.question(), what="the question to go")
-        self.assertEqual(self.desktop.visible_windows(self.pid), [self.window])
-        self.assertEqual(self.js("return document.getElementById('draft').value"), "hello")
+        self.cancel(wait_for(self.question, what="the question before closing"))
+        subprocess.run(["wmctrl", "-i", "-c", self.window], env=self.desktop.env, check=True)
+        self.press("alt+l", window=wait_for(self.question, what="the question, asked again"))
+        self.assertEqual(self.app.wait(), 0)  # its only window closed
 
 
 if __name__ == "__main__":
