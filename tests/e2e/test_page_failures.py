@@ -4,12 +4,13 @@ app's quit leaves it."""
 
 import contextlib
 import os
+import shutil
 import signal
 import subprocess
 import urllib.parse
 import unittest
 
-from harness import PAGES_PORT, App, Desktop, PageServer, WebDriver, free_port, process_tree, wait_for, web_processes
+from harness import PAGES, PAGES_PORT, App, Desktop, PageServer, WebDriver, free_port, process_tree, wait_for, web_processes
 
 SITE = "http://127.0.0.1:%d/" % PAGES_PORT
 BUTTON_BLUE = "#3584e4"  # the own pages' button
@@ -63,12 +64,18 @@ class DrivenApp(unittest.TestCase):
 
 class Unreachable(DrivenApp):
     def test_a_server_that_is_down_gets_the_apps_page_then_the_site_once_it_is_back(self):
+        # The app's icon, as installing the app puts it in the icon theme.
+        icons = os.path.join(self.desktop.env["XDG_DATA_HOME"], "icons", "hicolor", "scalable", "apps")
+        os.makedirs(icons)
+        shutil.copy(os.path.join(PAGES, "icon.svg"), os.path.join(icons, "org.kelo.e2e.svg"))
         self.start()  # nothing listens on the site's port: the window is shown all the same
         wait_for(lambda: self.on_own_page("unreachable"), timeout=30, what="the app's page")
         text = self.text()
         self.assertIn("Can't reach this page", text)
         self.assertIn("refused", text)
         self.assertIn(SITE + "index.html", text)
+        self.assertIn("Kelo Test", text)  # the app's name
+        self.assertTrue(self.js("return document.querySelector('.app img').src.startsWith('data:image/png;base64,')"))
         self.assertEqual(self.js("return document.getElementById('retry').textContent"), "Retry")
         # No bridge and no page scripts of the app's in it.
         self.assertEqual(self.js("return typeof window.__KELO__ + ' ' + typeof window.keloConfig"), "undefined undefined")
