@@ -127,21 +127,28 @@ class OwnPagesOutOfReach(DrivenApp):
         self.assertNotIn("Can't reach", self.text())
 
 
-class StoppedPage(unittest.TestCase):
-    """Without WebDriver, which ends its session when the page's process dies: the app as a person runs it."""
+class RunningApp(unittest.TestCase):
+    """The app as a person runs it, without WebDriver, on the served pages, once its window shows `page_title`."""
+
+    variant = "basic"
+    page_title = "Kelo test page"
 
     def setUp(self):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.close)
         self.server = PageServer(PAGES_PORT)
         self.addCleanup(self.server.stop)
-        self.app = App(self.desktop, "basic")
+        self.app = App(self.desktop, self.variant)
         self.addCleanup(self.app.kill)
         self.window = wait_for(lambda: self.desktop.visible_windows(self.app.process.pid), what="the window")[0]
-        wait_for(lambda: self.title() == "Kelo test page", what="the site")
+        wait_for(lambda: self.title() == self.page_title, what="the page")
 
     def title(self):
         return self.desktop.x("xdotool", "getwindowname", self.window).strip()
+
+
+class StoppedPage(RunningApp):
+    """WebDriver ends its session when the page's process dies."""
 
     def kill_web_processes(self):
         """As the system's out-of-memory killer or a crash ends them."""
@@ -184,19 +191,15 @@ class StoppedPage(unittest.TestCase):
             self.desktop.screenshot(os.path.join(SHOTS, "stopped.png"))
 
 
-class UnsavedWork(unittest.TestCase):
-    """A draft typed into a page that asks to confirm before it is left, in the app as a person runs it (under
-    WebDriver the engine asks nobody), with the window closing for good."""
+class UnsavedWork(RunningApp):
+    """A draft typed into a page that asks to confirm before it is left (under WebDriver the engine asks nobody),
+    with the window closing for good."""
+
+    variant = "drafts"
+    page_title = "Draft"
 
     def setUp(self):
-        self.desktop = Desktop()
-        self.addCleanup(self.desktop.close)
-        self.server = PageServer(PAGES_PORT)
-        self.addCleanup(self.server.stop)
-        self.app = App(self.desktop, "drafts")
-        self.addCleanup(self.app.kill)
-        self.window = wait_for(lambda: self.desktop.visible_windows(self.app.process.pid), what="the window")[0]
-        wait_for(lambda: self.desktop.x("xdotool", "getwindowname", self.window).strip() == "Draft", what="the page")
+        super().setUp()
         self.type("hello")  # into the draft, which has the focus
 
     def type(self, text):
