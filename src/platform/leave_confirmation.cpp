@@ -61,7 +61,8 @@ gboolean LeaveConfirmation::on_script_dialog(WebKitWebView*, WebKitScriptDialog*
     if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) return FALSE;
     auto* leave = static_cast<LeaveConfirmation*>(self);
     if (leave->dialog_) return FALSE;
-    // The engine's own drawn inside the page, where nothing stops the user reaching the rest of the app.
+    // A modal dialog on the window, not the engine's own drawn inside the web view, which leaves the rest of
+    // the app in reach while the page waits for its answer.
     if (!gtk_widget_get_visible(GTK_WIDGET(leave->window_))) gtk_widget_show(GTK_WIDGET(leave->window_));
     gtk_window_present(leave->window_);
     GtkWidget* box = gtk_message_dialog_new(leave->window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
