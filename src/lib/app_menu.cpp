@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/invoke/web_view_navigation.h"
+#include "app/window/quit.h"
 #include "app/window/window_builder.h"
 #include "app/window/window_labels.h"
 #include "util/page_call.h"
@@ -202,7 +203,10 @@ void MenuHandler::go_home(const std::string& label) {
 
 void MenuHandler::on_standard_item(StandardItem item) {
     using S = StandardItem;
-    if (item == S::quit) return desktop_.loop.exit(0);
+    if (item == S::quit) {
+        MainLoop& loop = desktop_.loop;
+        return when_pages_agree_to_leave(desktop_.windows, [&loop] { loop.exit(0); });
+    }
     if (item == S::hide) {
         visibility_.mark_user_decided();
         visibility_.hide_all();

@@ -82,7 +82,7 @@ void TrayHandlers::on_menu_item(const std::string& id) {
         case TrayItem::show:
             visibility_.mark_user_decided();
             return visibility_.show_all();
-        case TrayItem::quit: return quit_saving_window_state(desktop_.windows, desktop_.loop, fullscreen_);
+        case TrayItem::quit: return quit_when_pages_agree(desktop_.windows, desktop_.loop, fullscreen_);
     }
 }
 

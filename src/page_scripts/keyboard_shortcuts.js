@@ -243,7 +243,8 @@
       if (current && typeof current.close === "function") Promise.resolve(current.close()).catch(ignore);
     }],
     ["q", () => {
-      const call = modules.invoke("quit_app");
+      // Pages with unsaved work ask the user first, as on the menu's Quit.
+      const call = modules.invoke("quit_app", { askPages: true });
       if (call) call.catch(ignore);
     }],
     ["l", () => copyText(window.location.href)],

@@ -1,19 +1,26 @@
 #include "platform/user_scripts.h"
 
+#include <string>
+
+#include "app/window/own_page.h"
+
 namespace kelo::platform {
 
 WebKitUserContentManager* user_content_with(const std::vector<InitScript>& scripts) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    // The app's own pages get none: no bridge there, nothing a site could act through.
+    const std::string own_pages = std::string(kOwnPageScheme) + "://*/*";
+    const char* const blocked[] = {own_pages.c_str(), nullptr};
     for (const InitScript& script : scripts) {
         const auto frames =
             script.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
         WebKitUserScript* user_script =
             script.world.empty()
                 ? webkit_user_script_new(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                         nullptr, nullptr)
+                                         nullptr, blocked)
                 : webkit_user_script_new_for_world(script.source.c_str(), frames,
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world.c_str(),
-                                                   nullptr, nullptr);
+                                                   nullptr, blocked);
         webkit_user_content_manager_add_script(content, user_script);
         webkit_user_script_unref(user_script);
     }

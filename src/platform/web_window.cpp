@@ -1,14 +1,13 @@
 #include "platform/web_window.h"
 
-#include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "app/window/page_modules.h"
 #include "app/window/window_title.h"
 #include "platform/main_loop.h"
 #include "platform/page_printing.h"
+#include "platform/random_token.h"
 #include "platform/sign_in_handler.h"
 #include "platform/swipe_devices.h"
 #include "platform/user_scripts.h"
@@ -20,13 +19,6 @@ namespace {
 
 GdkRGBA to_gdk(const Rgb& color) {
     return {color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0};
-}
-
-std::string random_token() {
-    std::random_device source;
-    char text[33];
-    for (int i = 0; i < 4; ++i) std::snprintf(text + 8 * i, 9, "%08x", static_cast<unsigned>(source()));
-    return std::string(text, 32);
 }
 
 // Without a GPU, WebKit's GL compositing runs in software: a third more memory and a
@@ -177,6 +169,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
 
     handle_challenges(window_, web_view_, plan.sign_in);
+    recovery_ = std::make_unique<PageRecovery>(web_view_);
+    leave_ = std::make_unique<LeaveConfirmation>(window_, web_view_);
 
     if (!plan.opener) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
     // The site itself once its challenges have their answers in place.
@@ -199,10 +193,9 @@ void WebWindow::show_held_downloads(std::size_t count) { held_downloads_->show(c
 
 void WebWindow::show_page_origin(const std::optional<PageOrigin>& origin) { origin_bar_.show(origin); }
 
-void WebWindow::on_uri(WebKitWebView* view, GParamSpec*, gpointer self) {
+void WebWindow::on_uri(WebKitWebView*, GParamSpec*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
-    const char* uri = webkit_web_view_get_uri(view);
-    if (window->events_.address_changed) window->events_.address_changed(window->label_, uri ? uri : "");
+    if (window->events_.address_changed) window->events_.address_changed(window->label_, window->current_uri());
 }
 
 void WebWindow::build_title_bar(const WindowPlan& plan) {
@@ -325,6 +318,8 @@ void WebWindow::set_resizable(bool resizable) { gtk_window_set_resizable(window_
 
 void WebWindow::request_close() { gtk_window_close(window_); }
 
+void WebWindow::ask_to_leave(std::function<void(bool)> answer) { leave_->ask(std::move(answer)); }
+
 void WebWindow::start_dragging() {
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_)));
     int x = 0, y = 0;
@@ -341,13 +336,16 @@ void WebWindow::maximize() { gtk_window_maximize(window_); }
 void WebWindow::minimize() { gtk_window_iconify(window_); }
 
 std::string WebWindow::current_uri() const {
+    if (auto wanted = recovery_->wanted_address()) return *wanted;
     const char* uri = webkit_web_view_get_uri(web_view_);
     return uri ? uri : "";
 }
 
 void WebWindow::navigate(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
 
-void WebWindow::reload() { webkit_web_view_reload(web_view_); }
+void WebWindow::reload() {
+    if (!recovery_->retry()) webkit_web_view_reload(web_view_);
+}
 
 void WebWindow::step_history(int step) {
     step < 0 ? webkit_web_view_go_back(web_view_) : webkit_web_view_go_forward(web_view_);
@@ -434,7 +432,14 @@ void WebWindow::apply_state(const WindowState& state) {
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
-    return window->events_.close_requested && window->events_.close_requested(window->label_);
+    if (window->events_.close_requested && window->events_.close_requested(window->label_)) return TRUE;
+    // Closed only once its page agrees; held by a reference, since the answer comes later.
+    auto* widget = GTK_WIDGET(g_object_ref(window->window_));
+    window->leave_->ask([widget](bool leave) {
+        if (leave) gtk_widget_destroy(widget);
+        g_object_unref(widget);
+    });
+    return TRUE;
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
@@ -460,6 +465,7 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
 
 void WebWindow::on_web_view_close(WebKitWebView*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
+    if (window->leave_->take_close()) return;  // the page agreed to an ask, which goes on from there
     // A driven window closes for good when the driver says so; otherwise the page's
     // window.close() is a close request like the title bar's.
     if (window->controlled_by_automation_) gtk_widget_destroy(GTK_WIDGET(window->window_));
@@ -498,11 +504,15 @@ void WebWindow::note_input(guint32 time) {
 }
 
 bool WebWindow::act_for_a_stuck_page(const GdkEventKey* event) {
-    // The page scripts own Ctrl+Q and Ctrl+W, but a page stuck in a loop answers no key: quitting and
-    // closing go on without it once the engine says it does not respond.
-    if (webkit_web_view_get_is_web_process_responsive(web_view_)) return false;
+    // The page scripts own Ctrl+Q, Ctrl+W and Ctrl+R, but a page stuck in a loop or gone answers no key, and
+    // the app's own pages run no scripts: quitting, closing and reloading go on without them.
+    if (webkit_web_view_get_is_web_process_responsive(web_view_) && !recovery_->page_cannot_answer()) return false;
     if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return false;
     const guint key = gdk_keyval_to_lower(event->keyval);
+    if (key == GDK_KEY_r) {
+        reload();
+        return true;
+    }
     const char* action = key == GDK_KEY_q ? "quit" : key == GDK_KEY_w ? "close-window" : nullptr;
     GtkApplication* application = gtk_window_get_application(window_);
     if (!action || !application) return false;
@@ -574,7 +584,8 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         webkit_web_view_evaluate_javascript(view, identify.c_str(), -1, kBridgeWorld, nullptr, nullptr, nullptr,
                                             nullptr);
     }
-    if (event != WEBKIT_LOAD_FINISHED) return;
+    // A failed load is followed by the app's own page, whose load is the one to report.
+    if (event != WEBKIT_LOAD_FINISHED || window->recovery_->load_failed()) return;
     const char* uri = webkit_web_view_get_uri(view);
     // A window about to be shown on this load shows the page drawn, not an empty frame before it.
     if (!gtk_widget_get_visible(GTK_WIDGET(window->window_)) && gtk_widget_get_mapped(GTK_WIDGET(view)))
@@ -638,7 +649,8 @@ void WebWindow::on_page_title(WebKitWebView* view, GParamSpec*, gpointer self) {
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer) {
+                                     gpointer self) {
+    if (static_cast<WebWindow*>(self)->recovery_->takes_decision(decision, type)) return TRUE;
     // Which links stay in the app is the page scripts' call; here every navigation goes ahead.
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     webkit_policy_decision_use(decision);

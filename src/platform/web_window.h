@@ -15,7 +15,9 @@
 #include "app/desktop/window_plan.h"
 #include "app/desktop/window_state.h"
 #include "platform/held_downloads_bar.h"
+#include "platform/leave_confirmation.h"
 #include "platform/origin_bar.h"
+#include "platform/page_recovery.h"
 
 namespace kelo::platform {
 
@@ -77,6 +79,8 @@ public:
     void set_keep_above(bool above);
     void set_resizable(bool resizable);
     void request_close();
+    // The page's say before it is left: see LeaveConfirmation::ask.
+    void ask_to_leave(std::function<void(bool leave)> answer);
     void start_dragging();
     void toggle_maximize();
     void maximize();
@@ -109,7 +113,7 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_page_title(WebKitWebView* view, GParamSpec*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer);
+                                     gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_pointer_input(GtkWidget*, GdkEvent* event, gpointer self);
@@ -147,6 +151,8 @@ private:
     guint32 alt_down_time_ = 0;
     guint32 last_input_time_ = 0;
     std::unique_ptr<HeldDownloadsBar> held_downloads_;
+    std::unique_ptr<PageRecovery> recovery_;
+    std::unique_ptr<LeaveConfirmation> leave_;
     OriginBar origin_bar_;
     bool alt_joined_ = false;
     bool alt_left_ = false;

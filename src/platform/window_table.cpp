@@ -1,6 +1,7 @@
 #include "platform/window_table.h"
 
 #include "app/window/window_placement.h"
+#include "platform/main_loop.h"
 #include "platform/swipe_devices.h"
 #include "util/log.h"
 
@@ -184,6 +185,12 @@ void WindowTable::set_resizable(const std::string& label, bool resizable) {
 
 void WindowTable::request_close(const std::string& label) {
     (void)with_window(label, [](WebWindow& window) { window.request_close(); });
+}
+
+void WindowTable::ask_to_leave(const std::string& label, std::function<void(bool)> answer) {
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) return post_to_main([answer = std::move(answer)] { answer(true); });
+    found->second->ask_to_leave(std::move(answer));
 }
 
 void WindowTable::start_dragging(const std::string& label) {

@@ -55,6 +55,7 @@ public:
     Status set_always_on_top(const std::string& label, bool on_top) override;
     void set_resizable(const std::string& label, bool resizable) override;
     void request_close(const std::string& label) override;
+    void ask_to_leave(const std::string& label, std::function<void(bool leave)> answer) override;
     void start_dragging(const std::string& label) override;
     void toggle_maximize(const std::string& label) override;
     void maximize(const std::string& label) override;

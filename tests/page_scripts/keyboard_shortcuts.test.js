@@ -159,7 +159,7 @@ test("window keys: Ctrl alone, not repeated", async () => {
   await page.key("keydown", "q", { ctrlKey: true });
   await page.key("keydown", "l", { ctrlKey: true });
   await page.key("keydown", "ArrowRight", { altKey: true });
-  assert.deepEqual(page.take(), ["close", "quit_app", "clipboard write https://app.example.com/doc",
+  assert.deepEqual(page.take(), ["close", 'quit_app {"askPages":true}', "clipboard write https://app.example.com/doc",
                                  'webview_navigate {"action":"forward"}']);
 });
 

@@ -285,6 +285,14 @@ TEST(MenuHandler, StandardItemsActOnTheTarget) {
     h.handler.on_standard_item(S::quit);
     EXPECT_EQ(h.shell.exit_status, 0);
 
+    // Quit waits for the pages: one with unsaved work the user stays on keeps the app.
+    Handler staying({"kelo", "kelo-1"});
+    staying.shell.staying = {"kelo-1"};
+    staying.shell.log.clear();
+    staying.handler.on_standard_item(S::quit);
+    EXPECT_EQ(staying.shell.log, (std::vector<std::string>{"ask kelo", "ask kelo-1"}));
+    EXPECT_FALSE(staying.shell.exit_status);
+
     Handler none(std::vector<std::string>{});
     none.handler.on_standard_item(S::close_window);
     none.handler.on_standard_item(S::about);  // shown on its own

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "util/state_files.h"
 #include "app/config/config_parser.h"
@@ -439,6 +440,32 @@ TEST(WindowCommands, APageCallingCostlyCommandsInALoopCannotStarveTheMainThread)
     b.shell.advance(std::chrono::seconds(1));
     EXPECT_LE(changes("background kelo"), 3);
     EXPECT_EQ(b.shell.background["kelo"], (Rgb{1, 0, 0}));
+}
+
+// The quit key asks every page in turn and stops at the first the user stays on; a page's own quit asks nobody.
+TEST(WindowCommands, QuitAsksThePagesOnlyForTheQuitKey) {
+    struct Case {
+        json args;
+        std::set<std::string> staying;
+        std::vector<std::string> asked;
+        bool quits;
+    };
+    const Case cases[] = {
+        {json::object(), {"kelo"}, {}, true},
+        {{{"askPages", false}}, {"kelo"}, {}, true},
+        {{{"askPages", true}}, {}, {"ask kelo", "ask kelo-3", "ask viewer"}, true},
+        {{{"askPages", true}}, {"kelo"}, {"ask kelo"}, false},
+        {{{"askPages", true}}, {"viewer"}, {"ask kelo", "ask kelo-3", "ask viewer"}, false},
+    };
+    for (const Case& c : cases) {
+        Bridge b;
+        b.shell.staying = c.staying;
+        b.shell.log.clear();
+        EXPECT_EQ(b.call("quit_app", c.args), "null");
+        EXPECT_EQ(b.shell.log, c.asked) << c.args.dump();
+        EXPECT_EQ(b.shell.exit_status.has_value(), c.quits) << c.args.dump();
+        EXPECT_EQ(b.shell.saved_flags.has_value(), c.quits) << c.args.dump();
+    }
 }
 
 TEST(WindowCommands, QuitSavesStateWithTheRightFlags) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -114,6 +115,12 @@ public:
     void set_dark(const std::string& label, bool on) override { dark = on, log.push_back("theme " + label); }
     std::optional<bool> is_dark(const std::string&) const override { return dark; }
     void request_close(const std::string& label) override { log.push_back("close " + label); }
+    // Pages agree to leave at once, unless a test names one the user stays on.
+    std::set<std::string> staying;
+    void ask_to_leave(const std::string& label, std::function<void(bool)> answer) override {
+        log.push_back("ask " + label);
+        answer(!staying.contains(label));
+    }
     void start_dragging(const std::string& label) override { log.push_back("drag " + label); }
     void toggle_maximize(const std::string& label) override { log.push_back("toggle-maximize " + label); }
     void maximize(const std::string& label) override { log.push_back("maximize " + label); }

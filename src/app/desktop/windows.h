@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,8 +60,12 @@ public:
     virtual std::optional<bool> is_always_on_top(const std::string& label) const = 0;
     virtual Status set_always_on_top(const std::string& label, bool on_top) = 0;
     virtual void set_resizable(const std::string& label, bool resizable) = 0;
-    // As the title bar's close button does.
+    // As the title bar's close button does; a page with unsaved work asks the user first.
     virtual void request_close(const std::string& label) = 0;
+    // Lets the window's page ask the user whether to leave it (its beforeunload), without closing
+    // anything: `answer` gets true once the page agrees, false when the user stays. A window that is
+    // gone, or whose page cannot answer, agrees.
+    virtual void ask_to_leave(const std::string& label, std::function<void(bool leave)> answer) = 0;
     virtual void start_dragging(const std::string& label) = 0;
     virtual void toggle_maximize(const std::string& label) = 0;
     virtual void maximize(const std::string& label) = 0;

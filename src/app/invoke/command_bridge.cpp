@@ -176,8 +176,12 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
             reply(json(nullptr));
         });
     } else if (command == "quit_app") {
-        quit_saving_window_state(desktop_.windows, desktop_.loop,
-                                 !state_.config.windows.empty() && state_.first_window().fullscreen);
+        // The page scripts' quit key asks the pages first, as the menu's Quit does; a page's own call does not.
+        const auto asked = args.flag("askPages");
+        const bool ask = asked.ok() && asked.value();
+        const bool fullscreen = !state_.config.windows.empty() && state_.first_window().fullscreen;
+        if (ask) quit_when_pages_agree(desktop_.windows, desktop_.loop, fullscreen);
+        else quit_saving_window_state(desktop_.windows, desktop_.loop, fullscreen);
         reply(json(nullptr));
     } else if (command == "reveal_download") {
         const auto file = state_.last_download.get();
