@@ -101,8 +101,7 @@ gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent event, con
     const bool online = g_network_monitor_get_network_available(recovery->network_);
     const auto failure = failure_of(error, online);
     if (!failure || !OwnPages::of(recovery->view_)) return FALSE;
-    log_line(std::string("A page could not be loaded: ") + (error ? g_quark_to_string(error->domain) : "") + " " +
-             std::to_string(error ? error->code : 0));
+    log_line(std::string("A page could not be loaded (") + uri + "): " + (error ? error->message : "no reason given"));
     recovery->failed_ = true;
     recovery->show({.kind = OwnPageKind::unreachable,
                     .failure = *failure,
