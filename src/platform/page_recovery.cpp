@@ -4,6 +4,7 @@
 
 #include "platform/own_page_scheme.h"
 #include "util/log.h"
+#include "util/url/url.h"
 
 namespace kelo::platform {
 
@@ -101,7 +102,10 @@ gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent event, con
     const bool online = g_network_monitor_get_network_available(recovery->network_);
     const auto failure = failure_of(error, online);
     if (!failure || !OwnPages::of(recovery->view_)) return FALSE;
-    log_line(std::string("A page could not be loaded (") + uri + "): " + (error ? error->message : "no reason given"));
+    // The origin only: an address may carry a sign-in code or token.
+    const auto parsed = Url::try_parse(uri);
+    log_line("A page of " + (parsed ? parsed->origin() : std::string("an unreadable address")) +
+             " could not be loaded: " + (error ? error->message : "no reason given"));
     recovery->failed_ = true;
     recovery->show({.kind = OwnPageKind::unreachable,
                     .failure = *failure,
