@@ -5,12 +5,15 @@
 
 #include "app/window/page_modules.h"
 #include "app/window/window_title.h"
-#include "platform/main_loop.h"
+#include "platform/bridge_channel.h"
+#include "platform/lone_alt.h"
 #include "platform/page_printing.h"
 #include "platform/random_token.h"
 #include "platform/sign_in_handler.h"
 #include "platform/swipe_devices.h"
+#include "platform/title_bar.h"
 #include "platform/user_scripts.h"
+#include "platform/web_view_settings.h"
 #include "util/page_call.h"
 
 namespace kelo::platform {
@@ -21,102 +24,15 @@ GdkRGBA to_gdk(const Rgb& color) {
     return {color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0};
 }
 
-// Without a GPU, WebKit's GL compositing runs in software: a third more memory and a
-// slower start for no visible gain, so such machines draw without it.
-bool has_gpu() {
-    static const bool found = [] {
-        GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-        if (!dir) return false;
-        bool render_node = false;
-        while (const char* name = g_dir_read_name(dir)) render_node |= g_str_has_prefix(name, "renderD");
-        g_dir_close(dir);
-        return render_node;
-    }();
-    return found;
-}
-
-WebKitSettings* settings_for(const WindowPlan& plan) {
-    WebKitSettings* settings = webkit_settings_new();
-    // Passed through even when empty: the engine then uses its own.
-    webkit_settings_set_user_agent(settings, plan.user_agent.c_str());
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, swipe_device_present());
-    webkit_settings_set_enable_developer_extras(settings, TRUE);
-    if (!has_gpu()) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    return settings;
-}
-
-bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
-
-// One page call waiting for its answer; a call dropped unanswered still settles the page's promise.
-// It holds the engine's objects, so it answers and goes on the main thread only.
-class PendingReply {
-public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-    ~PendingReply() {
-        if (!answered_) answer(R"({"error":"The call was dropped"})");
-        webkit_script_message_reply_unref(reply_);
-        g_object_unref(context_);
-    }
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-
-    static std::shared_ptr<PendingReply> make(WebKitScriptMessageReply* reply, JSCContext* context) {
-        return std::shared_ptr<PendingReply>(new PendingReply(reply, context), [](PendingReply* pending) {
-            if (on_main_thread()) delete pending;
-            else post_to_main([pending] { delete pending; });
-        });
-    }
-
-    void answer(const std::string& text) {
-        if (answered_) return;
-        answered_ = true;
-        JSCValue* value = jsc_value_new_string(context_, text.c_str());
-        webkit_script_message_reply_return_value(reply_, value);
-        g_object_unref(value);
-    }
-
-private:
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
-    bool answered_ = false;
-};
-
-using BridgeCall = std::function<void(const std::string&, std::function<void(const std::string&)>)>;
-
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                           gpointer data) {
-    const auto& call = *static_cast<BridgeCall*>(data);
-    auto pending = PendingReply::make(reply, jsc_value_get_context(message));
-    if (!jsc_value_is_string(message) || !call) return TRUE;  // settles as dropped
-    g_autofree char* text = jsc_value_to_string(message);
-    call(text, [pending](const std::string& answer) {
-        if (on_main_thread()) pending->answer(answer);
-        else post_to_main([pending, answer] { pending->answer(answer); });
-    });
-    return TRUE;
-}
-
-void listen_to_bridge(WebKitUserContentManager* content, const BridgeCall& call) {
-    // Only the app's own script world can reach the native side.
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
-    const std::string received = std::string("script-message-with-reply-received::") + kBridgeHandler;
-    // Tied to the content manager, not to this window: every page that speaks on it is heard
-    // for as long as it exists, whichever window made it. The message names its window.
-    g_signal_connect_data(content, received.c_str(), G_CALLBACK(on_bridge_message), new BridgeCall(call),
-                          [](gpointer data, GClosure*) { delete static_cast<BridgeCall*>(data); }, G_CONNECT_DEFAULT);
-}
-
 }  // namespace
 
 WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related,
                      const WindowPlan& plan, bool controlled_by_automation, WebWindowEvents events)
     : label_(plan.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation),
-      bridge_token_(random_token()), cancellable_(g_cancellable_new()) {
+      bridge_token_(random_token()) {
     WebKitUserContentManager* content = user_content_with(plan.scripts);
     listen_to_bridge(content, events_.bridge_call);
-    WebKitSettings* settings = settings_for(plan);
+    WebKitSettings* settings = web_view_settings(plan);
     // A popup shares its opener's process and session, so window.open() gets a live object, and a
     // further window the main one's; its page also speaks on that view's message channel, hence the
     // bridge tokens.
@@ -146,7 +62,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     if (plan.min_size)
         gtk_widget_set_size_request(GTK_WIDGET(web_view_), static_cast<int>(plan.min_size->first),
                                     static_cast<int>(plan.min_size->second));
-    build_title_bar(plan);
+    const int bar_height = build_title_bar(window_, plan.title_bar, page_column());
+    gtk_window_set_default_size(window_, static_cast<int>(plan.width), static_cast<int>(plan.height) + bar_height);
     if (plan.background) paint_background(*plan.background);
     if (plan.maximized) gtk_window_maximize(window_);
 
@@ -170,6 +87,7 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
 
     handle_challenges(window_, web_view_, plan.sign_in);
     recovery_ = std::make_unique<PageRecovery>(web_view_);
+    drawn_load_ = std::make_unique<DrawnLoadReport>(web_view_, [this](const std::string& uri) { report_loaded(uri); });
     leave_ = std::make_unique<LeaveConfirmation>(window_, web_view_);
 
     if (!plan.opener) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
@@ -198,44 +116,6 @@ void WebWindow::on_uri(WebKitWebView*, GParamSpec*, gpointer self) {
     if (window->events_.address_changed) window->events_.address_changed(window->label_, window->current_uri());
 }
 
-void WebWindow::build_title_bar(const WindowPlan& plan) {
-    int bar_height = 0;
-    if (plan.title_bar == TitleBarStyle::Standard) {
-        gtk_container_add(GTK_CONTAINER(window_), page_column());
-    } else if (plan.title_bar == TitleBarStyle::Transparent) {
-        // Our own bar, without the title text, so the page's colour can fill it.
-        GtkWidget* bar = gtk_header_bar_new();
-        gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
-        gtk_header_bar_set_custom_title(GTK_HEADER_BAR(bar), gtk_label_new(nullptr));
-        gtk_style_context_add_class(gtk_widget_get_style_context(bar), "kelo-title-bar");
-        gtk_window_set_titlebar(window_, bar);
-        gtk_widget_get_preferred_height(bar, nullptr, &bar_height);
-        gtk_container_add(GTK_CONTAINER(window_), page_column());
-    } else {
-        // No bar: the page reaches the top edge and the window buttons float over its corner.
-        GtkWidget* none = gtk_event_box_new();
-        gtk_widget_set_size_request(none, -1, 0);
-        gtk_window_set_titlebar(window_, none);
-        GtkWidget* overlay = gtk_overlay_new();
-        gtk_container_add(GTK_CONTAINER(overlay), page_column());
-        GtkWidget* buttons = gtk_header_bar_new();
-        gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(buttons), TRUE);
-        gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(buttons), ":minimize,maximize,close");
-        gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-        gtk_widget_set_valign(buttons, GTK_ALIGN_START);
-        gtk_style_context_add_class(gtk_widget_get_style_context(buttons), "kelo-floating-buttons");
-        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), buttons);
-        gtk_container_add(GTK_CONTAINER(window_), overlay);
-        GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(
-            css, ".kelo-floating-buttons { background: transparent; border: none; box-shadow: none; }", -1, nullptr);
-        gtk_style_context_add_provider(gtk_widget_get_style_context(buttons), GTK_STYLE_PROVIDER(css),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(css);
-    }
-    gtk_window_set_default_size(window_, static_cast<int>(plan.width), static_cast<int>(plan.height) + bar_height);
-}
-
 void WebWindow::paint_background(const Rgb& color) {
     if (painted_ == color) return;  // a restyle of the window for nothing
     painted_ = color;
@@ -256,9 +136,7 @@ void WebWindow::paint_background(const Rgb& color) {
 }
 
 WebWindow::~WebWindow() {
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
-    if (draw_wait_) g_source_remove(draw_wait_);
+    drawn_load_.reset();
     if (background_css_) g_object_unref(background_css_);
     if (!destroying_) {
         g_signal_handlers_disconnect_by_data(window_, this);
@@ -486,16 +364,6 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) 
     return FALSE;
 }
 
-namespace {
-
-bool is_alt(guint keyval) { return keyval == GDK_KEY_Alt_L || keyval == GDK_KEY_Alt_R; }
-
-}  // namespace
-
-// GtkWindow runs accelerators before the focused widget; here the page comes first. The web
-// view takes every key press for the page, and one the page leaves comes through here again
-// with the web view letting it pass, on to the accelerators. Returning TRUE keeps GtkWindow
-// from handing the key to the page once more.
 void WebWindow::note_input(guint32 time) {
     // A key the page leaves comes back with its own time: one press is one input.
     if (time == last_input_time_ && time != GDK_CURRENT_TIME) return;
@@ -526,23 +394,19 @@ gboolean WebWindow::on_pointer_input(GtkWidget*, GdkEvent* event, gpointer self)
     return FALSE;
 }
 
+// GtkWindow runs accelerators before the focused widget; here the page comes first. The web
+// view takes every key press for the page, and one the page leaves comes through here again
+// with the web view letting it pass, on to the accelerators. Returning TRUE keeps GtkWindow
+// from handing the key to the page once more.
 gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     // As in browsers, a modifier alone or Escape gives a page no leave to act.
     if (!event->is_modifier && event->keyval != GDK_KEY_Escape) window->note_input(event->time);
     if (window->act_for_a_stuck_page(event)) return TRUE;
-    const bool alt = is_alt(event->keyval);
-    // By time, since a press the page leaves comes back after keys pressed later.
-    if (alt && !(event->state & GDK_MOD1_MASK) && event->time != window->alt_down_time_) {
-        window->alt_down_time_ = event->time;
-        window->alt_joined_ = window->alt_left_ = window->alt_up_ = false;
-    } else if (!alt && event->time >= window->alt_down_time_) {
-        window->alt_joined_ = true;
-    }
+    window->lone_alt_.pressed(event);
     if (gtk_window_propagate_key_event(window->window_, event)) return TRUE;
-    if (alt) {
-        window->alt_left_ = true;
-        window->toggle_menu_bar_on_lone_alt();
+    if (LoneAlt::is_alt(event->keyval)) {
+        if (window->lone_alt_.left_by_page()) window->toggle_menu_bar();
         return TRUE;
     }
     auto* application_window = GTK_APPLICATION_WINDOW(window->window_);
@@ -554,24 +418,16 @@ gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) 
     return TRUE;
 }
 
-// The web view keeps every release, so a lone Alt counts once its press came back unhandled
-// and it went up, in either order.
 gboolean WebWindow::on_key_release(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     const bool handled = gtk_window_propagate_key_event(window->window_, event);
-    if (is_alt(event->keyval) && event->time >= window->alt_down_time_) {
-        window->alt_up_ = true;
-        window->toggle_menu_bar_on_lone_alt();
-    }
+    if (window->lone_alt_.released(event)) window->toggle_menu_bar();
     if (!handled) gtk_bindings_activate_event(G_OBJECT(window->window_), event);
     return TRUE;
 }
 
-void WebWindow::toggle_menu_bar_on_lone_alt() {
-    if (!alt_down_time_ || !alt_left_ || !alt_up_) return;
-    const bool lone = !alt_joined_;
-    alt_down_time_ = 0;
-    if (lone) show_menu_bar(!gtk_application_window_get_show_menubar(GTK_APPLICATION_WINDOW(window_)));
+void WebWindow::toggle_menu_bar() {
+    show_menu_bar(!gtk_application_window_get_show_menubar(GTK_APPLICATION_WINDOW(window_)));
 }
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
@@ -589,57 +445,13 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     const char* uri = webkit_web_view_get_uri(view);
     // A window about to be shown on this load shows the page drawn, not an empty frame before it.
     if (!gtk_widget_get_visible(GTK_WIDGET(window->window_)) && gtk_widget_get_mapped(GTK_WIDGET(view)))
-        window->report_loaded_once_drawn(uri ? uri : "");
+        window->drawn_load_->once_drawn(uri ? uri : "");
     else
         window->report_loaded(uri ? uri : "");
 }
 
 void WebWindow::report_loaded(const std::string& uri) {
     if (events_.page_loaded) events_.page_loaded(label_, uri);
-}
-
-namespace {
-
-// Settles after the frame that follows the load has been painted: a task queued from inside that
-// frame's animation callbacks runs once the frame is done.
-constexpr const char* kAfterNextFrame = "await new Promise(done => requestAnimationFrame(() => setTimeout(done)))";
-// Longer than drawing most pages takes; past it the window is shown as it is.
-constexpr guint kDrawWaitMs = 500;
-
-}  // namespace
-
-void WebWindow::report_loaded_once_drawn(const std::string& uri) {
-    const bool waiting = pending_load_.has_value();
-    pending_load_ = uri;
-    if (waiting) return;
-    // In the app's own script world, where the page cannot replace the functions it uses.
-    webkit_web_view_call_async_javascript_function(
-        web_view_, kAfterNextFrame, -1, nullptr, kBridgeWorld, nullptr, cancellable_,
-        [](GObject* view, GAsyncResult* result, gpointer self) {
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-            if (value) g_object_unref(value);
-            const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-            g_clear_error(&error);
-            // Any other error (the page went away) reports the load all the same.
-            if (!gone) static_cast<WebWindow*>(self)->report_pending_load();
-        },
-        this);
-    draw_wait_ = g_timeout_add(kDrawWaitMs, [](gpointer self) {
-        auto* window = static_cast<WebWindow*>(self);
-        window->draw_wait_ = 0;
-        window->report_pending_load();
-        return G_SOURCE_REMOVE;
-    }, this);
-}
-
-void WebWindow::report_pending_load() {
-    if (!pending_load_) return;
-    const std::string uri = std::move(*pending_load_);
-    pending_load_.reset();
-    if (draw_wait_) g_source_remove(draw_wait_);
-    draw_wait_ = 0;
-    report_loaded(uri);
 }
 
 void WebWindow::on_page_title(WebKitWebView* view, GParamSpec*, gpointer self) {

@@ -14,7 +14,9 @@
 
 #include "app/desktop/window_plan.h"
 #include "app/desktop/window_state.h"
+#include "platform/drawn_load_report.h"
 #include "platform/held_downloads_bar.h"
+#include "platform/lone_alt.h"
 #include "platform/leave_confirmation.h"
 #include "platform/origin_bar.h"
 #include "platform/page_recovery.h"
@@ -123,11 +125,8 @@ private:
     GtkWidget* page_column();
     static gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer self);
 
-    void build_title_bar(const WindowPlan& plan);
-    void toggle_menu_bar_on_lone_alt();
+    void toggle_menu_bar();
     void report_loaded(const std::string& uri);
-    void report_loaded_once_drawn(const std::string& uri);
-    void report_pending_load();
 
     std::string label_;
     GtkWindow* window_ = nullptr;
@@ -146,21 +145,13 @@ private:
     bool placed_ = false;
     bool destroying_ = false;
     bool keep_above_ = false;
-    // When the Alt key went down; whether another key went down since, whether the page left
-    // the press, and whether Alt went up.
-    guint32 alt_down_time_ = 0;
+    LoneAlt lone_alt_;
     guint32 last_input_time_ = 0;
     std::unique_ptr<HeldDownloadsBar> held_downloads_;
     std::unique_ptr<PageRecovery> recovery_;
     std::unique_ptr<LeaveConfirmation> leave_;
     OriginBar origin_bar_;
-    bool alt_joined_ = false;
-    bool alt_left_ = false;
-    bool alt_up_ = false;
-    // A load reported once the page has been drawn: its address, and the bound on that wait.
-    std::optional<std::string> pending_load_;
-    guint draw_wait_ = 0;
-    GCancellable* cancellable_ = nullptr;
+    std::unique_ptr<DrawnLoadReport> drawn_load_;
 };
 
 }  // namespace kelo::platform
