@@ -8,6 +8,7 @@
 #include "app/window/page_modules.h"
 #include "app/window/window_title.h"
 #include "platform/main_loop.h"
+#include "platform/media_settings.h"
 #include "platform/sign_in_handler.h"
 #include "platform/swipe_devices.h"
 #include "platform/user_scripts.h"
@@ -118,12 +119,14 @@ void listen_to_bridge(WebKitUserContentManager* content, const BridgeCall& call)
 }  // namespace
 
 WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related,
-                     const WindowPlan& plan, bool controlled_by_automation, WebWindowEvents events)
+                     const WindowPlan& plan, bool controlled_by_automation, WebWindowEvents events,
+                     PermissionAnswers& permission_answers)
     : label_(plan.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation),
       bridge_token_(random_token()), cancellable_(g_cancellable_new()) {
     WebKitUserContentManager* content = user_content_with(plan.scripts);
     listen_to_bridge(content, events_.bridge_call);
     WebKitSettings* settings = settings_for(plan);
+    enable_media_for_calls(settings, controlled_by_automation);
     // A popup shares its opener's process and session, so window.open() gets a live object, and a
     // further window the main one's; its page also speaks on that view's message channel, hence the
     // bridge tokens.
@@ -137,6 +140,7 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
                                                        nullptr));
     g_object_unref(settings);
     g_object_unref(content);
+    permission_prompts_ = std::make_unique<PermissionPrompts>(web_view_, permission_answers, controlled_by_automation);
     // A popup's page (or a further window's) may speak on the related view's channel: that one stays
     // open while this view lives, whenever the other goes.
     if (related) {
@@ -190,6 +194,7 @@ GtkWidget* WebWindow::page_column() {
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(column), origin_bar_.widget(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), held_downloads_->widget(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), permission_prompts_->widget(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
     return column;
 }

@@ -16,6 +16,7 @@
 #include "app/desktop/window_state.h"
 #include "platform/held_downloads_bar.h"
 #include "platform/origin_bar.h"
+#include "platform/permission_prompts.h"
 
 namespace kelo::platform {
 
@@ -44,7 +45,7 @@ public:
     // With `related`, the view runs in that web view's process: the popup its page asked for (the
     // plan names the opener), or a further window of the site.
     WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related, const WindowPlan& plan,
-              bool controlled_by_automation, WebWindowEvents events);
+              bool controlled_by_automation, WebWindowEvents events, PermissionAnswers& permission_answers);
     ~WebWindow();
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
@@ -147,6 +148,7 @@ private:
     guint32 alt_down_time_ = 0;
     guint32 last_input_time_ = 0;
     std::unique_ptr<HeldDownloadsBar> held_downloads_;
+    std::unique_ptr<PermissionPrompts> permission_prompts_;
     OriginBar origin_bar_;
     bool alt_joined_ = false;
     bool alt_left_ = false;
