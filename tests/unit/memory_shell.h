@@ -81,7 +81,6 @@ public:
     std::vector<std::optional<std::string>> badges;
     std::vector<std::string> opened;
     std::map<std::string, std::size_t> held_downloads;
-    std::vector<std::string> site_permissions_shown;
     std::map<std::string, std::string> page_origins;
     std::optional<WindowStateFlags> saved_flags;
     std::optional<int> exit_status;
@@ -128,7 +127,7 @@ public:
         if (auto* w = find(label)) w->plan.title = title;
     }
     void show_held_downloads(const std::string& label, std::size_t count) override { held_downloads[label] = count; }
-    void show_site_permissions(const std::string& label) override { site_permissions_shown.push_back(label); }
+    void show_site_permissions(const std::string& label) override { log.push_back("site-permissions " + label); }
     void show_page_origin(const std::string& label, const std::optional<PageOrigin>& origin) override {
         page_origins[label] = origin ? (origin->secure ? "secure " : "not secure ") + origin->origin : "";
     }

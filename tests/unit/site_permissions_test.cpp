@@ -154,7 +154,7 @@ TEST(PermissionQueue, APageAskingInALoopGetsOnePromptAndBoundedMemory) {
     const auto dropped = queue.drop_all();
     EXPECT_EQ(dropped.size(), PermissionQueue::kMaxAsks);
     EXPECT_EQ(queue.showing(), nullptr);
-    EXPECT_TRUE(answers.list().size() == 1);  // dropping remembers nothing
+    EXPECT_EQ(answers.list().size(), 1u);  // dropping remembers nothing
 }
 
 TEST(PermissionQueue, AnAnswerGivenElsewhereSettlesWhatWaits) {

@@ -64,7 +64,7 @@ std::optional<SitePermission> permission_from_query_name(std::string_view name) 
 std::string origin_for_people(const std::string& origin) {
     const auto url = Url::try_parse(origin);
     if (!url || url->host().empty()) return origin;
-    return url->port().empty() ? url->host() : url->host() + ":" + url->port();
+    return url->host();  // with the port when it is not the scheme's own
 }
 
 std::string permission_question(const PermissionAsk& ask) {
