@@ -90,7 +90,7 @@ gboolean PermissionPrompts::on_query_permission_state(WebKitWebView*, WebKitPerm
     auto* self = static_cast<PermissionPrompts*>(data);
     const auto kind = permission_from_query_name(webkit_permission_state_query_get_name(query));
     if (!kind) return FALSE;
-    // The frame's own origin, which may not be the page's.
+    // The engine names the top page here, not the frame that asks.
     g_autofree char* origin = webkit_security_origin_to_string(webkit_permission_state_query_get_security_origin(query));
     if (!origin) return FALSE;
     switch (self->answers_.state(origin, *kind)) {
