@@ -101,8 +101,8 @@ std::vector<Submenu> app_menu(bool multi_window, bool enable_find) {
     std::vector<Submenu> menu;
 
     menu.push_back({"Kelo",
-                    {standard(S::about, "Kelo"), separator(), own(Own::site_permissions), separator(), standard(S::hide),
-                     separator(), standard(S::quit)}});
+                    {standard(S::about, "Kelo"), separator(), own(Own::site_permissions), separator(),
+                     standard(S::hide), separator(), standard(S::quit)}});
 
     Submenu file{"File", {}};
     if (multi_window) file.items = {own(Own::new_window), separator()};

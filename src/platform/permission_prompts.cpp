@@ -78,6 +78,11 @@ gboolean PermissionPrompts::on_permission_request(WebKitWebView* view, WebKitPer
     // Notifications keep their own way; the rest the engine refuses as before.
     auto ask = ask_of(view, request);
     if (!ask) return FALSE;
+    // A page with no origin to name (a blank or opaque one) is not asked about.
+    if (ask->origin.empty()) {
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
     const PermissionQueue::RequestId id = self->next_request_++;
     self->requests_[id] = WEBKIT_PERMISSION_REQUEST(g_object_ref(request));
     self->settle(self->queue_.add(id, std::move(*ask)));
@@ -91,13 +96,16 @@ gboolean PermissionPrompts::on_query_permission_state(WebKitWebView*, WebKitPerm
     const auto kind = permission_from_query_name(webkit_permission_state_query_get_name(query));
     if (!kind) return FALSE;
     // The engine names the top page here, not the frame that asks.
-    g_autofree char* origin = webkit_security_origin_to_string(webkit_permission_state_query_get_security_origin(query));
+    WebKitSecurityOrigin* asking = webkit_permission_state_query_get_security_origin(query);
+    g_autofree char* origin = webkit_security_origin_to_string(asking);
     if (!origin) return FALSE;
+    WebKitPermissionState state = WEBKIT_PERMISSION_STATE_PROMPT;
     switch (self->answers_.state(origin, *kind)) {
-        case PermissionState::granted: webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_GRANTED); break;
-        case PermissionState::denied: webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED); break;
-        case PermissionState::prompt: webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_PROMPT); break;
+        case PermissionState::granted: state = WEBKIT_PERMISSION_STATE_GRANTED; break;
+        case PermissionState::denied: state = WEBKIT_PERMISSION_STATE_DENIED; break;
+        case PermissionState::prompt: break;
     }
+    webkit_permission_state_query_finish(query, state);
     return TRUE;
 }
 

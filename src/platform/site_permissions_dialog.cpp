@@ -77,7 +77,8 @@ void show_site_permissions_dialog(GtkWindow* parent, PermissionAnswers& answers)
     gtk_container_add(GTK_CONTAINER(scroller), rows);
     gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(window))), scroller, TRUE, TRUE, 0);
     auto* dialog = new Dialog{answers, window, rows};
-    g_object_set_data_full(G_OBJECT(window), "dialog", dialog, [](gpointer kept) { delete static_cast<Dialog*>(kept); });
+    g_object_set_data_full(G_OBJECT(window), "dialog", dialog,
+                           [](gpointer kept) { delete static_cast<Dialog*>(kept); });
     g_signal_connect(window, "response", G_CALLBACK(on_response), dialog);
     fill(dialog);
     gtk_widget_show_all(window);

@@ -74,6 +74,11 @@ TEST(PermissionAnswers, AnswersAreKeptPerOriginAndKindAcrossRuns) {
     PermissionAnswers reread(file);
     reread.load();
     EXPECT_EQ(reread.list().size(), 3u);
+    // An answer for no origin would make the file unreadable: it is refused, the file stays as it was.
+    EXPECT_FALSE(reread.remember(permission_ask("", {P::camera}), true).ok());
+    PermissionAnswers still(file);
+    still.load();
+    EXPECT_EQ(still.list().size(), 3u);
     ASSERT_TRUE(reread.forget_all().ok());
     PermissionAnswers emptied(file);
     emptied.load();

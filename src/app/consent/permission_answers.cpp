@@ -85,6 +85,7 @@ bool PermissionAnswers::allowed_any(const std::string& origin, std::initializer_
 }
 
 Status PermissionAnswers::remember(const PermissionAsk& ask, bool allowed) {
+    if (ask.origin.empty()) return Error{"an answer needs the origin it is for"};
     for (SitePermission kind : ask.kinds) answers_[{ask.origin, kind, ask.within}] = allowed;
     return save();
 }
