@@ -93,22 +93,24 @@ class Permissions(DesktopCase):
         with open(self.desktop.data_file(IDENTIFIER, "site-permissions.json")) as answers:
             return [(a["origin"], a["permission"], a["allowed"]) for a in json.load(answers)["answers"]]
 
-    def forget_all(self):
-        """Site Permissions… from the application menu (a lone Alt shows its bar), then Forget All."""
+    def dialogs(self):
+        return subprocess.run(["xdotool", "search", "--name", "^Site Permissions$"], env=self.desktop.env,
+                              capture_output=True, text=True).stdout.split()
+
+    def forget(self, answers):
+        """Site Permissions… from the application menu (a lone Alt shows its bar): Forget on the first row, which
+        leaves the rest of `answers`, then Forget All."""
         self.x("windowactivate", "--sync", self.window, "key", "--delay", "150", "alt", "F10", "Down", "Down",
                "Return")
-        dialog = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^Site Permissions$"],
-                                                 env=self.desktop.env, capture_output=True,
-                                                 text=True).stdout.split(), what="the dialog")[0]
+        dialog = wait_for(self.dialogs, what="the dialog")[0]
         self.screenshot("site-permissions.png")
         width, height = self.desktop.window_geometry(dialog)
-        self.x("windowactivate", "--sync", dialog, "mousemove", "--window", dialog, str(width - 140),
-               str(height - 25), "click", "1")
-        wait_for(lambda: self.remembered() == [], what="the answers file to be emptied")
+        self.x("windowactivate", "--sync", dialog, "mousemove", "--window", dialog, str(width - 50), "30", "click", "1")
+        wait_for(lambda: self.remembered() == answers[1:], what="the first answer to be forgotten")
+        self.x("mousemove", "--window", dialog, str(width - 140), str(height - 25), "click", "1")
+        wait_for(lambda: self.remembered() == [], what="every answer to be forgotten")
         self.x("windowactivate", "--sync", dialog, "key", "Escape")
-        wait_for(lambda: not subprocess.run(["xdotool", "search", "--name", "^Site Permissions$"],
-                                            env=self.desktop.env, capture_output=True, text=True).stdout.split(),
-                 what="the dialog to close")
+        wait_for(lambda: not self.dialogs(), what="the dialog to close")
 
     def test_allowed_media_gives_the_tracks_is_kept_across_runs_and_can_be_forgotten(self):
         self.click("both")
@@ -118,7 +120,8 @@ class Permissions(DesktopCase):
         self.wait_said(MOCK_TRACKS)
         self.click("query")
         self.wait_said("camera granted")
-        self.assertEqual(self.remembered(), [("http://" + SITE, "camera", True), ("http://" + SITE, "microphone", True)])
+        answers = [("http://" + SITE, "camera", True), ("http://" + SITE, "microphone", True)]
+        self.assertEqual(self.remembered(), answers)
 
         # The next run remembers: the tracks at once, no question.
         self.restart()
@@ -128,7 +131,7 @@ class Permissions(DesktopCase):
 
         # Forgotten, it is asked again. Within a run the engine keeps its own grant for a while and answers
         # from it without asking the app, so the forgetting shows in the next run.
-        self.forget_all()
+        self.forget(answers)
         self.restart()
         self.click("query")
         self.wait_said("camera prompt")

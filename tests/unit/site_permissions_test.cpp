@@ -38,7 +38,7 @@ TEST(SitePermissions, QuestionsNameTheOriginAndWhatItWants) {
 
 TEST(SitePermissions, KindsRoundTripThroughTheirKeys) {
     for (P kind : {P::camera, P::microphone, P::screen, P::location, P::clipboard_read, P::pointer_lock,
-                   P::storage_access, P::device_list})
+                   P::storage_access})
         EXPECT_EQ(permission_from_key(permission_key(kind)), kind);
     EXPECT_EQ(permission_from_key("notifications"), std::nullopt);
     EXPECT_EQ(permission_from_query_name("geolocation"), P::location);

@@ -23,8 +23,6 @@ constexpr KindEntry kKinds[] = {
     {SitePermission::clipboard_read, "clipboard-read", "read your clipboard", "reading the clipboard"},
     {SitePermission::pointer_lock, "pointer-lock", "hide and lock your mouse pointer", "pointer lock"},
     {SitePermission::storage_access, "storage-access", "use its cookies and data", "cookies and data"},
-    {SitePermission::device_list, "device-list", "see the names of your cameras and microphones",
-     "names of cameras and microphones"},
 };
 
 const KindEntry& entry_of(SitePermission kind) {

@@ -16,7 +16,6 @@ enum class SitePermission {
     clipboard_read,
     pointer_lock,
     storage_access,
-    device_list,
 };
 
 // One request as the user is asked it: who asks, for what, and for storage access the site it is embedded in.
