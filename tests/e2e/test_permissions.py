@@ -19,7 +19,7 @@ IDENTIFIER = "org.kelo.e2e"  # tests/e2e/manifest.json
 MOCK_TRACKS = "Mock audio device 1, Mock video device 1"
 ASKING = "[Kelo] Asking: "
 # Where the page's buttons are, in the page; the frame's own sit at (10, 110) plus theirs.
-BUTTONS = {"both": (90, 30), "camera": (260, 30), "loop": (430, 30), "query": (600, 30), "away": (770, 30),
+BUTTONS = {"both": (90, 30), "camera": (260, 30), "loop": (430, 30), "query": (600, 30), "away": (770, 30), "screen": (940, 30),
            "frame": (90, 80), "frame camera": (100, 140), "frame query": (270, 140)}
 
 
@@ -152,6 +152,13 @@ class Permissions(DesktopCase):
         self.click("camera")
         self.wait_said("NotAllowedError")
         self.assertEqual(self.questions(), [SITE + " wants to use your camera"])
+
+    def test_screen_sharing_is_asked_too(self):
+        self.click("screen")
+        self.wait_question(SITE + " wants to share your screen or a window")
+        self.answer("Allow")
+        self.wait_said("Mock screen device 1")
+        self.assertEqual(self.remembered(), [("http://" + SITE, "screen", True)])
 
     def test_a_page_asking_in_a_loop_gets_one_question(self):
         self.click("loop")
