@@ -47,11 +47,16 @@ std::optional<PermissionAsk> ask_of(WebKitWebView* view, WebKitPermissionRequest
 
 }  // namespace
 
-PermissionPrompts::PermissionPrompts(WebKitWebView* view, PermissionAnswers& answers, bool log_questions)
-    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), answers_(answers), queue_(answers), bar_("Deny", [this](bool allow) {
-          settle(queue_.answer(allow));
-          show_next();
-      }), log_questions_(log_questions) {
+PermissionPrompts::PermissionPrompts(WebKitWebView* view, PermissionAnswers& answers, std::function<void()> answered,
+                                     bool log_questions)
+    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), answers_(answers), queue_(answers), answered_(std::move(answered)),
+      bar_("Deny",
+           [this](bool allow) {
+               settle(queue_.answer(allow));
+               show_next();
+               if (answered_) answered_();
+           }),
+      log_questions_(log_questions) {
     g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_query_permission_state), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -120,6 +125,11 @@ void PermissionPrompts::on_web_process_terminated(WebKitWebView*, WebKitWebProce
 void PermissionPrompts::drop_all() {
     // The page that asked is gone, and so are its questions.
     settle(queue_.drop_all());
+    show_next();
+}
+
+void PermissionPrompts::recheck() {
+    settle(queue_.settle_decided());
     show_next();
 }
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -16,8 +17,10 @@ namespace kelo::platform {
 // user said before; what the page may do, it learns from the same answers.
 class PermissionPrompts {
 public:
-    // Under automation each question asked is also logged, for tests to read.
-    PermissionPrompts(WebKitWebView* view, PermissionAnswers& answers, bool log_questions);
+    // `answered` follows each answer the user gives here. Under automation each question asked is also
+    // logged, for tests to read.
+    PermissionPrompts(WebKitWebView* view, PermissionAnswers& answers, std::function<void()> answered,
+                      bool log_questions);
     // Whatever still waits is refused.
     ~PermissionPrompts();
     PermissionPrompts(const PermissionPrompts&) = delete;
@@ -25,6 +28,8 @@ public:
 
     // Packed by the window; it lives as long as the window's widgets.
     GtkWidget* widget() const { return bar_.widget(); }
+    // An answer given in another window may settle what waits here.
+    void recheck();
 
 private:
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
@@ -38,6 +43,7 @@ private:
     WebKitWebView* view_;
     PermissionAnswers& answers_;
     PermissionQueue queue_;
+    std::function<void()> answered_;
     QuestionBar bar_;
     std::map<PermissionQueue::RequestId, WebKitPermissionRequest*> requests_;
     PermissionQueue::RequestId next_request_ = 1;

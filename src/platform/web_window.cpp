@@ -140,7 +140,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
                                                        nullptr));
     g_object_unref(settings);
     g_object_unref(content);
-    permission_prompts_ = std::make_unique<PermissionPrompts>(web_view_, permission_answers, controlled_by_automation);
+    permission_prompts_ = std::make_unique<PermissionPrompts>(web_view_, permission_answers,
+                                                              events_.permission_answered, controlled_by_automation);
     // A popup's page (or a further window's) may speak on the related view's channel: that one stays
     // open while this view lives, whenever the other goes.
     if (related) {

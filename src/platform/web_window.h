@@ -37,6 +37,8 @@ struct WebWindowEvents {
     std::function<void(const std::string& label, const std::string& url)> address_changed;
     // The user's answer to the bar of downloads held for want of a click.
     std::function<void(const std::string& label, bool allow)> held_downloads_answer;
+    // The user answered a site's permission question.
+    std::function<void()> permission_answered;
 };
 
 // One application window holding one web view.
@@ -73,6 +75,7 @@ public:
     void set_title(const std::string& title);
     void show_held_downloads(std::size_t count);
     void show_page_origin(const std::optional<PageOrigin>& origin);
+    void recheck_permission_questions() { permission_prompts_->recheck(); }
     void paint_background(const Rgb& color);
     bool keep_above() const { return keep_above_; }
     void set_keep_above(bool above);

@@ -63,6 +63,10 @@ WebWindowEvents WindowTable::window_events() {
                                   const std::string& url) { events_->on_address_changed(label, url); },
         .held_downloads_answer = [this](const std::string& label,
                                         bool allow) { events_->on_held_downloads_answer(label, allow); },
+        .permission_answered =
+            [this] {
+                for (const auto& entry : windows_) entry.second->recheck_permission_questions();
+            },
     };
 }
 
