@@ -16,7 +16,8 @@ namespace {
 // The app's own items, each declared once: what it is, its identifier, label and key.
 enum class Own {
     new_window, clear_cache_restart, paste_and_match_style, find, find_next, find_previous, copy_url, reload,
-    zoom_in, zoom_out, zoom_reset, toggle_devtools, go_back, go_forward, go_home, always_on_top, project_page, print,
+    zoom_in, zoom_out, zoom_reset, toggle_devtools, go_back, go_forward, go_home, always_on_top, project_page,
+    site_permissions, print,
 };
 
 struct OwnItem {
@@ -46,6 +47,7 @@ constexpr OwnItem kOwnItems[] = {
     {Own::always_on_top, "always_on_top", "Toggle Always on Top", ""},
     {Own::project_page, "kelo_github_link", "Built with Kelo V", ""},  // the version follows
     {Own::print, "print", "Print…", "CmdOrCtrl+P"},
+    {Own::site_permissions, "site_permissions", "Site Permissions…", ""},
 };
 
 // The desktop's usual keys for the items it provides itself. Hide and Minimize get none: here a stray press
@@ -100,7 +102,9 @@ std::vector<Submenu> app_menu(bool multi_window, bool enable_find) {
     using S = StandardItem;
     std::vector<Submenu> menu;
 
-    menu.push_back({"Kelo", {standard(S::about, "Kelo"), separator(), standard(S::hide), separator(), standard(S::quit)}});
+    menu.push_back({"Kelo",
+                    {standard(S::about, "Kelo"), separator(), own(Own::site_permissions), separator(),
+                     standard(S::hide), separator(), standard(S::quit)}});
 
     Submenu file{"File", {}};
     if (multi_window) file.items = {own(Own::new_window), separator()};
@@ -161,6 +165,7 @@ void MenuHandler::on_item(const std::string& id) {
         case Own::go_back: return navigate_web_view(web_views, label, WebViewNavigation::back);
         case Own::go_forward: return navigate_web_view(web_views, label, WebViewNavigation::forward);
         case Own::go_home: return go_home(label);
+        case Own::site_permissions: return windows.show_site_permissions(label);
         case Own::zoom_in: return call("zoomIn");
         case Own::zoom_out: return call("zoomOut");
         case Own::zoom_reset: return call("setZoom", {"100%"});

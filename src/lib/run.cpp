@@ -59,6 +59,9 @@ int run(int argc, char** argv) {
         .web_data = web_data_settings(config.value()),
         .web_data_folder = data.empty() ? data : data / "webdata",
         .web_cache_folder = cache.empty() ? cache : cache / manifest.value().identifier,
+        // Incognito remembers nothing on disk, these answers included.
+        .site_permissions_file =
+            data.empty() || first.incognito ? std::filesystem::path() : data / "site-permissions.json",
     };
     auto host = create_desktop_host(argc, argv, std::move(options));
     Application application(host->desktop(), std::move(manifest).value(), std::move(config).value());

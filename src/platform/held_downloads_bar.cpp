@@ -4,32 +4,10 @@
 
 namespace kelo::platform {
 
-HeldDownloadsBar::HeldDownloadsBar(std::function<void(bool)> answer)
-    : answer_(std::move(answer)), bar_(gtk_info_bar_new()), text_(gtk_label_new(nullptr)) {
-    gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), GTK_MESSAGE_QUESTION);
-    gtk_label_set_xalign(GTK_LABEL(text_), 0);
-    gtk_label_set_line_wrap(GTK_LABEL(text_), TRUE);
-    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), text_);
-    gtk_info_bar_add_button(GTK_INFO_BAR(bar_), "Block", GTK_RESPONSE_REJECT);
-    gtk_info_bar_add_button(GTK_INFO_BAR(bar_), "Allow", GTK_RESPONSE_ACCEPT);
-    gtk_widget_show_all(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_)));
-    // Out of the window's show-all: it appears only when there is something to ask.
-    gtk_widget_set_no_show_all(bar_, TRUE);
-    g_signal_connect(bar_, "response", G_CALLBACK(on_response), this);
-}
-
 void HeldDownloadsBar::show(std::size_t count) {
-    if (count == 0) return gtk_widget_hide(bar_);
-    const std::string text = count == 1 ? "This page tried to download a file without a click."
-                                        : "This page tried to download " + std::to_string(count) +
-                                              " files without a click.";
-    gtk_label_set_text(GTK_LABEL(text_), text.c_str());
-    gtk_widget_show(bar_);
-}
-
-void HeldDownloadsBar::on_response(GtkInfoBar*, int response, gpointer self) {
-    // The app hides the bar once the downloads it counted are settled.
-    static_cast<HeldDownloadsBar*>(self)->answer_(response == GTK_RESPONSE_ACCEPT);
+    if (count == 0) return bar_.hide();
+    bar_.ask(count == 1 ? "This page tried to download a file without a click."
+                        : "This page tried to download " + std::to_string(count) + " files without a click.");
 }
 
 }  // namespace kelo::platform

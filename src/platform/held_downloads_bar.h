@@ -5,26 +5,23 @@
 #include <cstddef>
 #include <functional>
 
+#include "platform/question_bar.h"
+
 namespace kelo::platform {
 
 // The bar over a page that counts the downloads it started without a click, with Allow and Block.
 class HeldDownloadsBar {
 public:
-    explicit HeldDownloadsBar(std::function<void(bool allow)> answer);
-    HeldDownloadsBar(const HeldDownloadsBar&) = delete;
-    HeldDownloadsBar& operator=(const HeldDownloadsBar&) = delete;
+    // The app hides the bar once the downloads it counted are settled.
+    explicit HeldDownloadsBar(std::function<void(bool allow)> answer) : bar_("Block", std::move(answer)) {}
 
     // Packed by the window; it lives as long as the window's widgets.
-    GtkWidget* widget() const { return bar_; }
+    GtkWidget* widget() const { return bar_.widget(); }
     // Hidden at 0.
     void show(std::size_t count);
 
 private:
-    static void on_response(GtkInfoBar*, int response, gpointer self);
-
-    std::function<void(bool)> answer_;
-    GtkWidget* bar_;
-    GtkWidget* text_;
+    QuestionBar bar_;
 };
 
 }  // namespace kelo::platform

@@ -7,6 +7,7 @@
 #include "app/window/window_title.h"
 #include "platform/bridge_channel.h"
 #include "platform/lone_alt.h"
+#include "platform/media_settings.h"
 #include "platform/page_printing.h"
 #include "platform/random_token.h"
 #include "platform/sign_in_handler.h"
@@ -27,12 +28,14 @@ GdkRGBA to_gdk(const Rgb& color) {
 }  // namespace
 
 WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related,
-                     const WindowPlan& plan, bool controlled_by_automation, WebWindowEvents events)
+                     const WindowPlan& plan, bool controlled_by_automation, WebWindowEvents events,
+                     PermissionAnswers& permission_answers)
     : label_(plan.label), events_(std::move(events)), controlled_by_automation_(controlled_by_automation),
       bridge_token_(random_token()) {
     WebKitUserContentManager* content = user_content_with(plan.scripts);
     listen_to_bridge(content, events_.bridge_call);
     WebKitSettings* settings = web_view_settings(plan);
+    enable_media_for_calls(settings, controlled_by_automation);
     // A popup shares its opener's process and session, so window.open() gets a live object, and a
     // further window the main one's; its page also speaks on that view's message channel, hence the
     // bridge tokens.
@@ -46,6 +49,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
                                                        nullptr));
     g_object_unref(settings);
     g_object_unref(content);
+    permission_prompts_ = std::make_unique<PermissionPrompts>(web_view_, permission_answers,
+                                                              events_.permission_answered, controlled_by_automation);
     // A popup's page (or a further window's) may speak on the related view's channel: that one stays
     // open while this view lives, whenever the other goes.
     if (related) {
@@ -103,6 +108,7 @@ GtkWidget* WebWindow::page_column() {
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(column), origin_bar_.widget(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), held_downloads_->widget(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), permission_prompts_->widget(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
     return column;
 }

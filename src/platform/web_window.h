@@ -20,6 +20,7 @@
 #include "platform/leave_confirmation.h"
 #include "platform/origin_bar.h"
 #include "platform/page_recovery.h"
+#include "platform/permission_prompts.h"
 
 namespace kelo::platform {
 
@@ -40,6 +41,8 @@ struct WebWindowEvents {
     std::function<void(const std::string& label, const std::string& url)> address_changed;
     // The user's answer to the bar of downloads held for want of a click.
     std::function<void(const std::string& label, bool allow)> held_downloads_answer;
+    // The user answered a site's permission question.
+    std::function<void()> permission_answered;
 };
 
 // One application window holding one web view.
@@ -48,7 +51,7 @@ public:
     // With `related`, the view runs in that web view's process: the popup its page asked for (the
     // plan names the opener), or a further window of the site.
     WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitWebView* related, const WindowPlan& plan,
-              bool controlled_by_automation, WebWindowEvents events);
+              bool controlled_by_automation, WebWindowEvents events, PermissionAnswers& permission_answers);
     ~WebWindow();
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
@@ -76,6 +79,7 @@ public:
     void set_title(const std::string& title);
     void show_held_downloads(std::size_t count);
     void show_page_origin(const std::optional<PageOrigin>& origin);
+    void recheck_permission_questions() { permission_prompts_->recheck(); }
     void paint_background(const Rgb& color);
     bool keep_above() const { return keep_above_; }
     void set_keep_above(bool above);
@@ -150,6 +154,7 @@ private:
     std::unique_ptr<HeldDownloadsBar> held_downloads_;
     std::unique_ptr<PageRecovery> recovery_;
     std::unique_ptr<LeaveConfirmation> leave_;
+    std::unique_ptr<PermissionPrompts> permission_prompts_;
     OriginBar origin_bar_;
     std::unique_ptr<DrawnLoadReport> drawn_load_;
 };

@@ -2,6 +2,7 @@
 
 #include "app/window/window_placement.h"
 #include "platform/main_loop.h"
+#include "platform/site_permissions_dialog.h"
 #include "platform/swipe_devices.h"
 #include "util/log.h"
 
@@ -30,8 +31,10 @@ std::vector<MonitorArea> monitor_areas() {
 }  // namespace
 
 WindowTable::WindowTable(GtkApplication* application, WebContext& context, const HostOptions& options)
-    : application_(application), context_(context), options_(options), window_states_(options.window_state_file) {
+    : application_(application), context_(context), options_(options), window_states_(options.window_state_file),
+      permission_answers_(options.site_permissions_file) {
     if (!options_.window_state_file.empty()) window_states_.load();
+    permission_answers_.load();
 }
 
 WindowTable::~WindowTable() { windows_.clear(); }
@@ -61,6 +64,10 @@ WebWindowEvents WindowTable::window_events() {
                                   const std::string& url) { events_->on_address_changed(label, url); },
         .held_downloads_answer = [this](const std::string& label,
                                         bool allow) { events_->on_held_downloads_answer(label, allow); },
+        .permission_answered =
+            [this] {
+                for (const auto& entry : windows_) entry.second->recheck_permission_questions();
+            },
     };
 }
 
@@ -71,7 +78,7 @@ Status WindowTable::create_window(const WindowPlan& plan) {
     // When that window is gone, a fresh process serves.
     WebKitWebView* related = opener ? opener : plan.shares_process_with ? web_view_of(*plan.shares_process_with) : nullptr;
     auto window = std::make_unique<WebWindow>(application_, context_.get(), related, plan, context_.automation(),
-                                              window_events());
+                                              window_events(), permission_answers_);
     window->apply_state(fit_on_screen(window_states_.restorable(plan.label, options_.restore_flags), monitor_areas()));
     if (plan.shown_when_loaded) window->paint_while_hidden();
     creation_order_.push_back(plan.label);
@@ -145,6 +152,10 @@ void WindowTable::set_title(const std::string& label, const std::string& title) 
 
 void WindowTable::show_page_origin(const std::string& label, const std::optional<PageOrigin>& origin) {
     (void)with_window(label, [&origin](WebWindow& window) { window.show_page_origin(origin); });
+}
+
+void WindowTable::show_site_permissions(const std::string& label) {
+    show_site_permissions_dialog(gtk_window_of(label), permission_answers_);
 }
 
 void WindowTable::show_held_downloads(const std::string& label, std::size_t count) {

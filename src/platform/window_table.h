@@ -13,6 +13,7 @@
 #include "app/desktop/host.h"
 #include "app/desktop/web_views.h"
 #include "app/desktop/windows.h"
+#include "app/consent/permission_answers.h"
 #include "app/window/window_state_store.h"
 #include "platform/web_context.h"
 #include "platform/web_window.h"
@@ -48,6 +49,7 @@ public:
     void set_title(const std::string& label, const std::string& title) override;
     void show_held_downloads(const std::string& label, std::size_t count) override;
     void show_page_origin(const std::string& label, const std::optional<PageOrigin>& origin) override;
+    void show_site_permissions(const std::string& label) override;
     Status set_background_color(const std::string& label, const Rgb& color) override;
     void set_dark(const std::string& label, bool dark) override;
     std::optional<bool> is_dark(const std::string& label) const override;
@@ -103,6 +105,7 @@ private:
     const HostOptions& options_;
     DesktopEvents* events_ = nullptr;
     WindowStateStore window_states_;
+    PermissionAnswers permission_answers_;  // shared by every window
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
     std::vector<std::string> creation_order_;
 };

@@ -40,7 +40,7 @@ std::vector<std::string> outline(const std::vector<Submenu>& menu) {
 }
 
 TEST(AppMenu, SubmenusAndItemsInOrderForEachSetting) {
-    const std::string kelo = "Kelo: About, -, Hide, -, Quit";
+    const std::string kelo = "Kelo: About, -, site_permissions, -, Hide, -, Quit";
     const std::string view = "View: reload, -, zoom_in, zoom_out, zoom_reset, -, Fullscreen, -, toggle_devtools";
     const std::string navigation = "Navigation: go_back, go_forward, go_home";
     const std::string window = "Window: Minimize, Maximize, -, always_on_top, -, Close Window";
@@ -73,7 +73,7 @@ TEST(AppMenu, OnlyDeveloperToolsIsDisabled) {
     for (const Submenu& submenu : menu)
         for (const MenuItem& item : submenu.items)
             if (item.kind == MenuItem::Kind::own) own[item.id] = item;
-    EXPECT_EQ(own.size(), 18u);
+    EXPECT_EQ(own.size(), 19u);
     for (const auto& [id, item] : own) EXPECT_EQ(item.enabled, id != "toggle_devtools") << id;
     EXPECT_EQ(own["kelo_github_link"].label, "Built with Kelo V3.18.0");
     EXPECT_EQ(own["kelo_github_link"].accelerator, "");
@@ -176,6 +176,7 @@ TEST(MenuHandler, EachItemsAction) {
         {"always_on_top", {"on-top kelo"}},
         {"clear_cache_restart", {"clear-data kelo"}},
         {"print", {"print kelo"}},
+        {"site_permissions", {"site-permissions kelo"}},
         {"toggle_devtools", {}},
         {"no_such_item", {}},
         {"kelo_github_link", {}},

@@ -134,6 +134,7 @@ public:
         if (auto* w = find(label)) w->plan.title = title;
     }
     void show_held_downloads(const std::string& label, std::size_t count) override { held_downloads[label] = count; }
+    void show_site_permissions(const std::string& label) override { log.push_back("site-permissions " + label); }
     void show_page_origin(const std::string& label, const std::optional<PageOrigin>& origin) override {
         page_origins[label] = origin ? (origin->secure ? "secure " : "not secure ") + origin->origin : "";
     }

@@ -24,6 +24,8 @@ struct HostOptions {
     WebDataSettings web_data;
     std::filesystem::path web_data_folder;
     std::filesystem::path web_cache_folder;
+    // The answers to sites' permission requests; none keeps them for the run only.
+    std::filesystem::path site_permissions_file;
 };
 
 // The desktop side of the app: the main loop, the windows, and the facilities registered

@@ -54,6 +54,8 @@ public:
     virtual void show_held_downloads(const std::string& label, std::size_t count) = 0;
     // Where the window's page comes from, shown over it while that is not the app's own site; none hides it.
     virtual void show_page_origin(const std::string& label, const std::optional<PageOrigin>& origin) = 0;
+    // The answers the user gave sites' permission requests, to forget them, over the window.
+    virtual void show_site_permissions(const std::string& label) = 0;
     virtual Status set_background_color(const std::string& label, const Rgb& color) = 0;
     virtual void set_dark(const std::string& label, bool dark) = 0;
     virtual std::optional<bool> is_dark(const std::string& label) const = 0;
