@@ -98,7 +98,7 @@ MenuItem own(Own item) {
 
 }  // namespace
 
-std::vector<Submenu> app_menu(bool multi_window, bool enable_find) {
+std::vector<Submenu> app_menu(bool multi_window, bool enable_find, bool keeps_on_top) {
     using S = StandardItem;
     std::vector<Submenu> menu;
 
@@ -124,9 +124,10 @@ std::vector<Submenu> app_menu(bool multi_window, bool enable_find) {
                     {own(Own::reload), separator(), own(Own::zoom_in), own(Own::zoom_out), own(Own::zoom_reset),
                      separator(), standard(S::fullscreen), separator(), own(Own::toggle_devtools)}});
     menu.push_back({"Navigation", {own(Own::go_back), own(Own::go_forward), own(Own::go_home)}});
-    menu.push_back({"Window",
-                    {standard(S::minimize), standard(S::maximize), separator(), own(Own::always_on_top), separator(),
-                     standard(S::close_window)}});
+    Submenu window{"Window", {standard(S::minimize), standard(S::maximize), separator()}};
+    if (keeps_on_top) window.items.insert(window.items.end(), {own(Own::always_on_top), separator()});
+    window.items.push_back(standard(S::close_window));
+    menu.push_back(std::move(window));
     menu.push_back({"Help", {own(Own::project_page)}});
     return menu;
 }

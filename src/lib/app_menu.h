@@ -17,7 +17,8 @@ inline constexpr const char* kKeloProjectPage = "https://github.com/kelo-app/kel
 
 // The seven submenus. Services, Hide Others and Show All have no counterpart on this
 // desktop, so they and the separators around them are left out.
-std::vector<Submenu> app_menu(bool multi_window, bool enable_find);
+// `keeps_on_top`: whether the display lets a window stay above others (Wayland does not), else that item is left out.
+std::vector<Submenu> app_menu(bool multi_window, bool enable_find, bool keeps_on_top = true);
 
 // The first window with the keyboard focus, else the main window, else none.
 std::optional<std::string> menu_target(const Windows& windows);

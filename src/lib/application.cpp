@@ -69,7 +69,7 @@ Status Application::on_setup() {
     if (auto granted = grant_configured_origins(permissions_, state_->config); !granted.ok()) return granted;
     MenuEvents menu_events{.own_item = [this](const std::string& id) { menu_.on_item(id); },
                            .standard_item = [this](StandardItem item) { menu_.on_standard_item(item); }};
-    auto menu = app_menu(startup_.multi_window, startup_.enable_find);
+    auto menu = app_menu(startup_.multi_window, startup_.enable_find, desktop_.windows.can_keep_on_top());
     if (auto set = desktop_.services.set_app_menu(menu, std::move(menu_events)); !set.ok()) return set;
     if (auto opened = open_configured_window(desktop_.windows, *state_, kMainLabel); !opened.ok()) return opened;
     if (startup_.system_tray) {

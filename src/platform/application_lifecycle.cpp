@@ -7,6 +7,7 @@
 
 #include "app/window/window_labels.h"
 #include "platform/app_icon.h"
+#include "platform/launch_token.h"
 #include "platform/main_loop.h"
 #include "util/log.h"
 
@@ -35,7 +36,8 @@ GtkApplication* make_application(const HostOptions& options, bool automation) {
     if (!id) log_line("Not a valid application id, so no single instance: " + options.application_id);
     // A driven instance must be its own process, never handed to one already running.
     const bool unique = options.single_instance && id && !automation;
-    GtkApplication* application = gtk_application_new(id, unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
+    GtkApplication* application =
+        application_passing_launch_token(id, unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
     // Desktops match windows to the installed entry, named after the identifier, by these.
     if (id) g_set_prgname(id);
     g_set_application_name(options.product_name.c_str());

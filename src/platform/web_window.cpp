@@ -6,6 +6,7 @@
 #include "app/window/page_modules.h"
 #include "app/window/window_title.h"
 #include "platform/bridge_channel.h"
+#include "platform/display_server.h"
 #include "platform/lone_alt.h"
 #include "platform/media_settings.h"
 #include "platform/page_printing.h"
@@ -68,14 +69,16 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
         gtk_widget_set_size_request(GTK_WIDGET(web_view_), static_cast<int>(plan.min_size->first),
                                     static_cast<int>(plan.min_size->second));
     const int bar_height = build_title_bar(window_, plan.title_bar, page_column());
-    gtk_window_set_default_size(window_, static_cast<int>(plan.width), static_cast<int>(plan.height) + bar_height);
+    normal_width_ = static_cast<int>(plan.width), normal_height_ = static_cast<int>(plan.height) + bar_height;
+    gtk_window_set_default_size(window_, normal_width_, normal_height_);
     if (plan.background) paint_background(*plan.background);
-    if (plan.maximized) gtk_window_maximize(window_);
+    if (plan.maximized) ask_to_maximize({});
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_release), this);
     g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_pointer_input), this);
@@ -182,6 +185,8 @@ void WebWindow::paint_while_hidden() {
 
 void WebWindow::focus() {
     if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+    // Wayland has no unminimize of its own: the activation that presenting asks for brings the window back.
+    gtk_window_deiconify(window_);
     gtk_window_present(window_);
     gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 }
@@ -212,10 +217,19 @@ void WebWindow::start_dragging() {
 }
 
 void WebWindow::toggle_maximize() {
-    gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
+    gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : ask_to_maximize({});
 }
 
-void WebWindow::maximize() { gtk_window_maximize(window_); }
+void WebWindow::maximize(std::function<void(Status)> applied) {
+    if (gtk_window_is_maximized(window_)) return applied({});
+    ask_to_maximize(std::move(applied));
+}
+
+void WebWindow::ask_to_maximize(std::function<void(Status)> applied) {
+    state_requests_.await(GDK_WINDOW_STATE_MAXIMIZED, true, "The window manager did not maximize the window",
+                          std::move(applied));
+    gtk_window_maximize(window_);
+}
 
 void WebWindow::minimize() { gtk_window_iconify(window_); }
 
@@ -290,14 +304,8 @@ void WebWindow::show_menu_bar(bool shown) {
 
 WindowState WebWindow::state() const {
     WindowState state;
-    if (placed_) {
-        state.x = normal_x_, state.y = normal_y_;
-        state.width = normal_width_, state.height = normal_height_;
-    } else {
-        int width = 0, height = 0;
-        gtk_window_get_size(window_, &width, &height);
-        state.width = width, state.height = height;
-    }
+    if (placed_ && !display_is_wayland()) state.x = normal_x_, state.y = normal_y_;
+    state.width = normal_width_, state.height = normal_height_;
     state.maximized = gtk_window_is_maximized(window_);
     state.fullscreen = fullscreen();
     state.visible = visible();
@@ -306,11 +314,13 @@ WindowState WebWindow::state() const {
 }
 
 void WebWindow::apply_state(const WindowState& state) {
-    if (state.width && state.height && *state.width > 0 && *state.height > 0)
+    if (state.width && state.height && *state.width > 0 && *state.height > 0) {
         gtk_window_resize(window_, *state.width, *state.height);
-    if (state.x && state.y) gtk_window_move(window_, *state.x, *state.y);
+        normal_width_ = *state.width, normal_height_ = *state.height;
+    }
+    if (state.x && state.y && !display_is_wayland()) gtk_window_move(window_, *state.x, *state.y);
     if (state.decorations) gtk_window_set_decorated(window_, *state.decorations);
-    if (state.maximized.value_or(false)) gtk_window_maximize(window_);
+    if (state.maximized.value_or(false)) ask_to_maximize({});
     if (state.fullscreen.value_or(false)) gtk_window_fullscreen(window_);
 }
 
@@ -357,13 +367,23 @@ void WebWindow::on_web_view_close(WebKitWebView*, gpointer self) {
 }
 
 gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-    static_cast<WebWindow*>(self)->state_ = event->new_window_state;
+    auto* window = static_cast<WebWindow*>(self);
+    window->state_ = event->new_window_state;
+    window->state_requests_.changed(event->new_window_state);
+    return FALSE;
+}
+
+gboolean WebWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<WebWindow*>(self)->state_requests_.window_mapped();
     return FALSE;
 }
 
 gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
-    if (window->state_ & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
+    // A maximize on its way may send its size before its state (weston does): not the normal size either.
+    if (window->state_ & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN) ||
+        window->state_requests_.pending(GDK_WINDOW_STATE_MAXIMIZED))
+        return FALSE;
     gtk_window_get_position(window->window_, &window->normal_x_, &window->normal_y_);
     gtk_window_get_size(window->window_, &window->normal_width_, &window->normal_height_);
     window->placed_ = true;

@@ -21,6 +21,7 @@
 #include "platform/origin_bar.h"
 #include "platform/page_recovery.h"
 #include "platform/permission_prompts.h"
+#include "platform/window_state_requests.h"
 
 namespace kelo::platform {
 
@@ -89,7 +90,8 @@ public:
     void ask_to_leave(std::function<void(bool leave)> answer);
     void start_dragging();
     void toggle_maximize();
-    void maximize();
+    // `applied` learns whether the window manager did maximize it.
+    void maximize(std::function<void(Status)> applied);
     void minimize();
     // The app's menu bar sits hidden until the user asks for it with a lone Alt.
     void show_menu_bar(bool shown);
@@ -121,6 +123,7 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_pointer_input(GtkWidget*, GdkEvent* event, gpointer self);
     static void on_uri(WebKitWebView* view, GParamSpec*, gpointer self);
@@ -130,6 +133,7 @@ private:
     static gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer self);
 
     void toggle_menu_bar();
+    void ask_to_maximize(std::function<void(Status)> applied);
     void report_loaded(const std::string& uri);
 
     std::string label_;
@@ -147,6 +151,7 @@ private:
     // Size and place while not maximized or fullscreen, so a restore brings back the normal frame.
     int normal_x_ = 0, normal_y_ = 0, normal_width_ = 0, normal_height_ = 0;
     bool placed_ = false;
+    WindowStateRequests state_requests_;
     bool destroying_ = false;
     bool keep_above_ = false;
     LoneAlt lone_alt_;

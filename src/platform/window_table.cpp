@@ -1,6 +1,7 @@
 #include "platform/window_table.h"
 
 #include "app/window/window_placement.h"
+#include "platform/display_server.h"
 #include "platform/main_loop.h"
 #include "platform/site_permissions_dialog.h"
 #include "platform/swipe_devices.h"
@@ -10,7 +11,8 @@ namespace kelo::platform {
 
 namespace {
 
-// The monitors' rectangles, the primary one first.
+// The monitors' rectangles, the primary one first; without one (Wayland), the first stays first, as for
+// a new window's size.
 std::vector<MonitorArea> monitor_areas() {
     std::vector<MonitorArea> areas;
     GdkDisplay* display = gdk_display_get_default();
@@ -104,6 +106,7 @@ std::optional<BridgeCaller> WindowTable::bridge_caller(std::string_view token) c
 std::optional<MonitorSize> WindowTable::primary_monitor() const {
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
     if (!monitor) return std::nullopt;
     GdkRectangle geometry;
     gdk_monitor_get_geometry(monitor, &geometry);  // already in logical pixels
@@ -182,11 +185,14 @@ std::optional<bool> WindowTable::is_dark(const std::string& label) const {
     return dark;
 }
 
+bool WindowTable::can_keep_on_top() const { return !display_is_wayland(); }
+
 std::optional<bool> WindowTable::is_always_on_top(const std::string& label) const {
     return ask_window(label, &WebWindow::keep_above);
 }
 
 Status WindowTable::set_always_on_top(const std::string& label, bool on_top) {
+    if (on_top && !can_keep_on_top()) return Error{"Wayland does not let an application keep its window on top"};
     return with_window(label, [on_top](WebWindow& window) { window.set_keep_above(on_top); });
 }
 
@@ -212,8 +218,9 @@ void WindowTable::toggle_maximize(const std::string& label) {
     (void)with_window(label, [](WebWindow& window) { window.toggle_maximize(); });
 }
 
-void WindowTable::maximize(const std::string& label) {
-    (void)with_window(label, [](WebWindow& window) { window.maximize(); });
+void WindowTable::maximize(const std::string& label, std::function<void(Status)> applied) {
+    auto found = with_window(label, [&applied](WebWindow& window) { window.maximize(std::move(applied)); });
+    if (!found.ok()) applied(found);
 }
 
 void WindowTable::minimize(const std::string& label) {

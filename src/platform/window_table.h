@@ -53,6 +53,7 @@ public:
     Status set_background_color(const std::string& label, const Rgb& color) override;
     void set_dark(const std::string& label, bool dark) override;
     std::optional<bool> is_dark(const std::string& label) const override;
+    bool can_keep_on_top() const override;
     std::optional<bool> is_always_on_top(const std::string& label) const override;
     Status set_always_on_top(const std::string& label, bool on_top) override;
     void set_resizable(const std::string& label, bool resizable) override;
@@ -60,7 +61,7 @@ public:
     void ask_to_leave(const std::string& label, std::function<void(bool leave)> answer) override;
     void start_dragging(const std::string& label) override;
     void toggle_maximize(const std::string& label) override;
-    void maximize(const std::string& label) override;
+    void maximize(const std::string& label, std::function<void(Status)> applied) override;
     void minimize(const std::string& label) override;
     void save_window_state(WindowStateFlags flags) override;
 

@@ -196,6 +196,7 @@ class Desktop:
         self.stack = contextlib.ExitStack()
         self.home = tempfile.mkdtemp(prefix="kelo-e2e-")
         self.stack.callback(shutil.rmtree, self.home, True)
+        self._runtime_dir()
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
                                      pass_fds=[write_fd], stderr=subprocess.DEVNULL)
@@ -203,15 +204,21 @@ class Desktop:
         with os.fdopen(read_fd) as pipe:
             display = pipe.readline().strip()
         self._stop_later(self.xvfb)
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND"))}
+        self._start_session({"DISPLAY": ":" + display, "GDK_BACKEND": "x11"})
+        if window_manager:
+            self._start_window_manager()
+
+    def _start_session(self, display):
+        """The environment the app and the tests' tools run in, on `display`, and its session bus."""
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("XDG_", "DBUS_", "WAYLAND", "SWAYSOCK")) and k != "DISPLAY"}
+        self.env.update(display)
         self.env.update({
-            "DISPLAY": ":" + display,
-            "GDK_BACKEND": "x11",
             "HOME": self.home,
             "XDG_DATA_HOME": os.path.join(self.home, "data"),
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
             "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
-            "XDG_RUNTIME_DIR": self._runtime_dir(),
+            "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime"),
             "NO_AT_BRIDGE": "1",
         })
         bus_config = os.path.join(self.home, "bus.conf")
@@ -221,8 +228,6 @@ class Desktop:
                               "--print-pid=1"], env=self.env, capture_output=True, text=True, check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
         self.stack.callback(_kill, int(bus[1]))
-        if window_manager:
-            self._start_window_manager()
 
     def _start_window_manager(self):
         # Under load openbox now and then exits at start-up; a second start is what a user's session would do.
@@ -309,6 +314,92 @@ class Desktop:
         self.stack.close()
 
 
+class WaylandDesktop(Desktop):
+    """sway, headless, in place of Xvfb and the window manager: the app runs on Wayland. sway's IPC
+    (`swaymsg`) tells which window has the focus, where each window is and whether it floats; its seat
+    commands make real pointer input. `config` is added to sway's configuration."""
+
+    def __init__(self, output="1280x800", config=""):
+        try:
+            self._start_sway(output, config)
+        except BaseException:
+            self.stack.close()
+            raise
+
+    def _start_sway(self, output, config):
+        if not shutil.which("sway"):
+            raise unittest.SkipTest("sway is not installed (scripts/install-deps)")
+        self.stack = contextlib.ExitStack()
+        self.home = tempfile.mkdtemp(prefix="kelo-e2e-")
+        self.stack.callback(shutil.rmtree, self.home, True)
+        runtime = self._runtime_dir()
+        # sway will not run as root: there it runs as nobody, in a runtime folder nobody owns.
+        user = {}
+        if os.getuid() == 0:
+            user = {"user": "nobody", "group": "nogroup", "extra_groups": []}
+            os.chmod(self.home, 0o711)
+            os.chown(runtime, 65534, 65534)
+        sway_config = os.path.join(runtime, "sway.conf")
+        with open(sway_config, "w") as f:
+            f.write("output HEADLESS-1 resolution %s\nxwayland disable\nfocus_on_window_activation focus\n%s\n"
+                    % (output, config))
+        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": runtime, "XDG_RUNTIME_DIR": runtime,
+                       "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        log = open(os.path.join(self.home, "sway.log"), "wb")
+        self.stack.callback(log.close)
+        sway = subprocess.Popen(["sway", "-c", sway_config], env=environment, stdout=log, stderr=log, **user)
+        self._stop_later(sway)
+
+        def sockets():
+            names = os.listdir(runtime)
+            display = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
+            ipc = [n for n in names if n.startswith("sway-ipc.")]
+            return (display[0], os.path.join(runtime, ipc[0])) if display and ipc else sway.poll() is not None
+        found = wait_for(sockets, timeout=30, what="sway")
+        if found is True:
+            with open(os.path.join(self.home, "sway.log"), errors="replace") as f:
+                raise AssertionError("sway did not start: " + f.read()[-2000:])
+        self._start_session({"WAYLAND_DISPLAY": found[0], "GDK_BACKEND": "wayland", "SWAYSOCK": found[1]})
+        wait_for(lambda: self.outputs(), what="sway's output")
+
+    def sway(self, *arguments):
+        """What swaymsg answers, read as JSON."""
+        result = subprocess.run(["swaymsg", "-r", *arguments], env=self.env, capture_output=True, text=True)
+        return json.loads(result.stdout) if result.stdout.strip() else None
+
+    def outputs(self):
+        return [o for o in self.sway("-t", "get_outputs") or [] if o.get("active")]
+
+    def windows(self, pid):
+        """sway's nodes of a process's mapped windows."""
+        found, nodes = [], [self.sway("-t", "get_tree")]
+        while nodes:
+            node = nodes.pop()
+            if node.get("pid") == pid and node.get("visible", True):
+                found.append(node)
+            nodes.extend(node.get("nodes", []) + node.get("floating_nodes", []))
+        return found
+
+    def focused_pid(self):
+        nodes = [self.sway("-t", "get_tree")]
+        while nodes:
+            node = nodes.pop()
+            if node.get("focused"):
+                return node.get("pid")
+            nodes.extend(node.get("nodes", []) + node.get("floating_nodes", []))
+        return None
+
+    def click(self, x, y, button=1):
+        """A person's click at (x, y) of the output, through the seat's pointer."""
+        for command in ("cursor set %d %d" % (x, y), "cursor press button%d" % button,
+                        "cursor release button%d" % button):
+            subprocess.run(["swaymsg", "seat", "-", *command.split()], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL)
+
+    def screenshot(self, path):
+        subprocess.run(["grim", path], env=self.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 class DesktopCase(unittest.TestCase):
     """A test with a desktop of its own and, unless told otherwise, the test pages on PAGES_PORT."""
 
@@ -360,11 +451,11 @@ class DrivenAppCase(unittest.TestCase):
 class App:
     """One run of a built variant."""
 
-    def __init__(self, desktop, variant, args=()):
+    def __init__(self, desktop, variant, args=(), env=None):
         self.desktop = desktop
         self.stderr_path = os.path.join(desktop.home, "stderr-%d.txt" % time.monotonic_ns())
         self.stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([app_binary(variant), *args], env=desktop.env,
+        self.process = subprocess.Popen([app_binary(variant), *args], env={**desktop.env, **(env or {})},
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def wait(self, timeout=15):

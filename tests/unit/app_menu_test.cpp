@@ -65,6 +65,8 @@ TEST(AppMenu, SubmenusAndItemsInOrderForEachSetting) {
         EXPECT_EQ(outline(app_menu(c.multi_window, c.enable_find)), expected)
             << "multi_window " << c.multi_window << ", enable_find " << c.enable_find;
     }
+    // Where no window may stay on top (Wayland), the Window menu has no item that cannot work.
+    EXPECT_EQ(outline(app_menu(false, false, false))[5], "Window: Minimize, Maximize, -, Close Window");
 }
 
 TEST(AppMenu, OnlyDeveloperToolsIsDisabled) {

@@ -506,6 +506,10 @@ TEST(BridgeOperations, WindowObjectAndOpener) {
         EXPECT_EQ(b.call(operation, json::object(), "kelo-3"), "null") << operation;
         EXPECT_EQ(b.shell.log.back(), std::string(logged) + " kelo-3");
     }
+    // A maximize the window manager ignored is no success.
+    b.shell.maximize_refusal = "The window manager did not maximize the window";
+    EXPECT_EQ(b.call("window:maximize", json::object(), "kelo-3"),
+              "reject: The window manager did not maximize the window");
     // The handler gets the address as parsed and written out again, never the page's text.
     const std::pair<const char*, const char*> opened[] = {
         {"https://example.org/", "https://example.org/"},

@@ -33,6 +33,8 @@ public:
     std::map<std::string, Window> windows;
     std::vector<std::string> order;
     std::optional<MonitorSize> monitor;
+    std::optional<std::string> maximize_refusal;
+    bool keeps_on_top = true;  // what the window manager answers a maximize with
     std::vector<std::string> log;  // "show kelo", "hide kelo-1", ...
 
     Status create_window(const WindowPlan& plan) override {
@@ -123,7 +125,10 @@ public:
     }
     void start_dragging(const std::string& label) override { log.push_back("drag " + label); }
     void toggle_maximize(const std::string& label) override { log.push_back("toggle-maximize " + label); }
-    void maximize(const std::string& label) override { log.push_back("maximize " + label); }
+    void maximize(const std::string& label, std::function<void(Status)> applied) override {
+        log.push_back("maximize " + label);
+        applied(maximize_refusal ? Status{Error{*maximize_refusal}} : Status{});
+    }
     void minimize(const std::string& label) override { log.push_back("minimize " + label); }
     void set_resizable(const std::string& label, bool on) override {
         log.push_back(std::string(on ? "resizable " : "fixed ") + label);
@@ -258,6 +263,7 @@ public:
         clipboard = text;
         return {};
     }
+    bool can_keep_on_top() const override { return keeps_on_top; }
     std::optional<bool> is_always_on_top(const std::string& label) const override {
         if (!windows.count(label)) return std::nullopt;
         const auto found = always_on_top.find(label);

@@ -36,6 +36,8 @@ public:
     // In the order they were made.
     virtual std::vector<std::string> window_labels() const = 0;
     virtual std::optional<BridgeCaller> bridge_caller(std::string_view token) const = 0;
+    // The monitor a new window opens on: the primary one, or the first when the display names none
+    // (Wayland never does).
     virtual std::optional<MonitorSize> primary_monitor() const = 0;
 
     virtual void show(const std::string& label) = 0;
@@ -59,6 +61,8 @@ public:
     virtual Status set_background_color(const std::string& label, const Rgb& color) = 0;
     virtual void set_dark(const std::string& label, bool dark) = 0;
     virtual std::optional<bool> is_dark(const std::string& label) const = 0;
+    // Wayland lets no application keep its window above others.
+    virtual bool can_keep_on_top() const = 0;
     virtual std::optional<bool> is_always_on_top(const std::string& label) const = 0;
     virtual Status set_always_on_top(const std::string& label, bool on_top) = 0;
     virtual void set_resizable(const std::string& label, bool resizable) = 0;
@@ -70,7 +74,8 @@ public:
     virtual void ask_to_leave(const std::string& label, std::function<void(bool leave)> answer) = 0;
     virtual void start_dragging(const std::string& label) = 0;
     virtual void toggle_maximize(const std::string& label) = 0;
-    virtual void maximize(const std::string& label) = 0;
+    // `applied` gets {} once the window is maximized, an error when the window manager left it as it was.
+    virtual void maximize(const std::string& label, std::function<void(Status)> applied) = 0;
     virtual void minimize(const std::string& label) = 0;
 
     // The window-state facility's save, with these flags, for every window.

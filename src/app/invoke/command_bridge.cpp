@@ -32,7 +32,6 @@ constexpr std::pair<std::string_view, WindowOperation> kWindowOperations[] = {
      [](const Desktop& desktop, const std::string& label) { desktop.windows.start_dragging(label); }},
     {"window:toggle_maximize",
      [](const Desktop& desktop, const std::string& label) { desktop.windows.toggle_maximize(label); }},
-    {"window:maximize", [](const Desktop& desktop, const std::string& label) { desktop.windows.maximize(label); }},
     {"window:minimize", [](const Desktop& desktop, const std::string& label) { desktop.windows.minimize(label); }},
     {"webview:print", [](const Desktop& desktop, const std::string& label) { desktop.web_views.print(label); }},
 };
@@ -110,6 +109,12 @@ void CommandBridge::dispatch(const std::string& command, const json& object, con
         if (name != command) continue;
         operation(desktop_, label);
         return reply(json(nullptr));
+    }
+    if (command == "window:maximize") {
+        // The window manager may ignore it (sway leaves floating windows as they are): the page learns which.
+        return desktop_.windows.maximize(label, [reply = std::move(reply)](Status applied) {
+            applied.ok() ? reply(json(nullptr)) : reply(applied.error());
+        });
     }
     const Arguments args(command, object);
     if (command == "download_file") return start_download(label, object, std::move(reply));

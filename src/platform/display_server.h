@@ -1,0 +1,8 @@
+#pragma once
+
+namespace kelo::platform {
+
+// Wayland leaves placing windows, and keeping one above others, to the compositor alone; X11 lets the app ask.
+bool display_is_wayland();
+
+}  // namespace kelo::platform
