@@ -12,6 +12,7 @@
 #include "app/config/window_config_json.h"
 #include "app/packaging/desktop_entry.h"
 #include "app/packaging/metainfo.h"
+#include "tools/kelo_config_stamp.h"
 
 namespace {
 
@@ -22,7 +23,11 @@ constexpr const char* kUsage =
     "       kelo-config desktop-entry MANIFEST PROGRAM\n"
     "                                       print the launcher entry of the app installed as PROGRAM\n"
     "       kelo-config metainfo MANIFEST FILE\n"
-    "                                       print the AppStream metainfo of the app built from both\n";
+    "                                       print the AppStream metainfo of the app built from both\n"
+    "       kelo-config stamp PROGRAM OUT --config FILE --manifest FILE [--inject FILE]... [--front-end DIR]\n"
+    "                                       write to OUT the app made of the prebuilt PROGRAM and these inputs\n"
+    "       kelo-config stamped PROGRAM ENTRY\n"
+    "                                       print an entry (kelo.json, manifest.json, ...) of PROGRAM's stamp\n";
 
 bool read_file(const char* path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -80,6 +85,8 @@ int packaging(const std::string& command, const char* manifest_path, const char*
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "stamp") return kelo::stamp_command(argc, argv);
+    if (command == "stamped") return kelo::stamped_command(argc, argv);
     if ((command == "desktop-entry" || command == "metainfo") && argc == 4) return packaging(command, argv[2], argv[3]);
     if (argc != 3) {
         std::cerr << kUsage;
