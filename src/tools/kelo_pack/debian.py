@@ -86,7 +86,8 @@ def build_package(root, fields, description, work, output, say):
     sums = []
     for relative in sorted(staged_files(root)):
         path = os.path.join(root, relative)
-        os.chmod(path, 0o755 if os.access(path, os.X_OK) and "/bin/" in "/" + relative else 0o644)
+        executable = os.access(path, os.X_OK) and re.search(r"/(bin|lib)/", "/" + relative)
+        os.chmod(path, 0o755 if executable else 0o644)
         size += os.path.getsize(path)
         with open(path, "rb") as f:
             sums.append("%s  %s\n" % (hashlib.md5(f.read()).hexdigest(), relative))
