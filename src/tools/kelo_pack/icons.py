@@ -53,18 +53,23 @@ def render_icon(data, kind, folder):
     with open(source, "wb") as f:
         f.write(data)
     try:
+        # The format is named, never guessed by the tool from what the file says it is.
+        frame = largest_frame(source) if kind == "ico" else 0
+        steps = []
         for size in ICON_SIZES:
-            out = os.path.join(drawn, "%dx%d.png" % (size, size))
+            box = "%dx%d" % (size, size)
             if kind == "svg":
-                fitted = os.path.join(drawn, "fitted.png")
+                fitted = os.path.join(drawn, "fitted-%d.png" % size)
                 run(["rsvg-convert", "-w", str(size), "-h", str(size), "-a", "-o", fitted, source],
                     "drawing the icon", timeout=60)
+                fitted = "png:" + fitted
             else:
-                # The format is named, never guessed by the tool from what the file says it is.
-                frame = largest_frame(source) if kind == "ico" else 0
                 fitted = "%s:%s[%d]" % (kind, source, frame)
-            run(["convert", fitted, "-resize", "%dx%d" % (size, size), "-background", "none", "-gravity", "center",
-                 "-extent", "%dx%d" % (size, size), "png32:" + out], "drawing the icon", timeout=60)
+            steps += ["(", fitted, "-resize", box, "-extent", box, "-write", "png32:" + os.path.join(drawn, box + ".png"),
+                      "+delete", ")"]
+        # Every size in one run: starting the tool costs more than drawing.
+        run(["convert", "-background", "none", "-gravity", "center", *steps, "xc:none", "null:"], "drawing the icon",
+            timeout=60)
         if kind == "svg":
             os.replace(source, os.path.join(drawn, "icon.svg"))
         for name in os.listdir(drawn):

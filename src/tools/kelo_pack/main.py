@@ -65,6 +65,9 @@ def pack(args):
         else:
             maintainer = default_maintainer(os.environ, say)
     kelo = Kelo()
+    depends = kelo.depends() if args.deb else None
+    if args.deb and depends is None:
+        check_tools({"dpkg-shlibdeps": "dpkg-dev"})  # a source tree's build: found from the program
     bindir = "/usr/bin" if args.deb else os.path.join(os.path.expanduser("~"), ".local", "bin")
     datadir = "/usr/share" if args.deb else user_dir("XDG_DATA_HOME", ".local/share")
     installed_icon = lambda folder, kind: os.path.join(datadir, "icons", "hicolor", folder, "apps",
@@ -143,7 +146,7 @@ def pack(args):
         stage_app(kelo, stage, inputs, [os.path.join(inputs, f) for f in inject], icons, identifier, bindir, datadir)
         if args.deb:
             print_path(debian_package(stage, work, os.path.abspath(args.output), identifier, manifest, args.url,
-                                      maintainer, kelo.depends(), say))
+                                      maintainer, depends, say))
         else:
             # Two packs of one app at once would mix their files: one installs at a time.
             with installing():
