@@ -277,7 +277,7 @@ class Package(PackCase):
 
 
 # What kelo-pack may run where nothing is there to build a program: no compiler, CMake or headers.
-ALLOWED_TOOLS = ("python3", "convert", "identify", "rsvg-convert", "dpkg", "dpkg-deb")
+ALLOWED_TOOLS = ("python3", "convert", "identify", "rsvg-convert", "dpkg", "dpkg-deb", "tar")
 HIDDEN = ("/usr/include", "/usr/lib/gcc", "/usr/libexec/gcc", "/usr/share/cmake-3.25")
 
 
@@ -300,7 +300,8 @@ class NoCompiler(PackCase):
             # Headers and the compiler's own folders hidden too, in a mount namespace of this command's own.
             empty = os.path.join(self.work, "empty")
             os.makedirs(empty)
-            hide = " ".join("[ ! -d %s ] || mount --bind %s %s || exit 9;" % (d, empty, d) for d in HIDDEN)
+            mount = shutil.which("mount")
+            hide = " ".join("[ ! -d %s ] || %s --bind %s %s || exit 9;" % (d, mount, empty, d) for d in HIDDEN)
             command = [shutil.which("unshare"), "-m", "/bin/sh", "-c", hide + ' exec "$@"', "sh", *command]
         env = {k: v for k, v in self.env.items() if k not in ("DEBFULLNAME", "DEBEMAIL", "NAME", "EMAIL")}
         env["PATH"] = tools

@@ -81,7 +81,8 @@ def architecture():
 
 def build_package(root, fields, description, work, output, say):
     """Makes the package of the tree `root` (usr/... as installed) with control `fields` (in their
-    order, Installed-Size added) into `output`, replacing one there whole; its path."""
+    order, Installed-Size added, the Description's summary last with `description` under it) into
+    `output`, replacing one there whole; its path."""
     size = 0
     sums = []
     for relative in sorted(staged_files(root)):
@@ -95,10 +96,11 @@ def build_package(root, fields, description, work, output, say):
         os.chmod(folder, 0o755)
     control_dir = os.path.join(root, "DEBIAN")
     os.makedirs(control_dir)
-    fields = dict(fields)
-    fields["Installed-Size"] = str((size + 1023) // 1024)
+    fields = dict(fields, **{"Installed-Size": str((size + 1023) // 1024)})
+    summary = fields.pop("Description")
     with open(os.path.join(control_dir, "control"), "w") as f:
         f.writelines("%s: %s\n" % item for item in fields.items())
+        f.write("Description: %s\n" % summary)
         f.writelines(" %s\n" % (line or ".") for line in description)
     with open(os.path.join(control_dir, "md5sums"), "w") as f:
         f.writelines(sums)
