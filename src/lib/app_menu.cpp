@@ -15,7 +15,7 @@ namespace {
 // The app's own items, each declared once: what it is, its identifier, label and key.
 enum class Own {
     new_window, clear_cache_restart, paste_and_match_style, find, find_next, find_previous, copy_url, reload,
-    zoom_in, zoom_out, zoom_reset, toggle_devtools, go_back, go_forward, go_home, always_on_top, project_page,
+    zoom_in, zoom_out, zoom_reset, toggle_devtools, go_back, go_forward, go_home, always_on_top, project_page, print,
 };
 
 struct OwnItem {
@@ -44,6 +44,7 @@ constexpr OwnItem kOwnItems[] = {
     {Own::go_home, "go_home", "Go Home", "CmdOrCtrl+Shift+H"},
     {Own::always_on_top, "always_on_top", "Toggle Always on Top", ""},
     {Own::project_page, "kelo_github_link", "Built with Kelo V", ""},  // the version follows
+    {Own::print, "print", "Print…", "CmdOrCtrl+P"},
 };
 
 // The desktop's usual keys for the items it provides itself. Hide and Minimize get none: here a stray press
@@ -102,7 +103,8 @@ std::vector<Submenu> app_menu(bool multi_window, bool enable_find) {
 
     Submenu file{"File", {}};
     if (multi_window) file.items = {own(Own::new_window), separator()};
-    file.items.insert(file.items.end(), {standard(S::close_window), separator(), own(Own::clear_cache_restart)});
+    file.items.insert(file.items.end(), {own(Own::print), separator(), standard(S::close_window), separator(),
+                                         own(Own::clear_cache_restart)});
     menu.push_back(std::move(file));
 
     Submenu edit{"Edit",
@@ -161,6 +163,7 @@ void MenuHandler::on_item(const std::string& id) {
         case Own::zoom_in: return call("zoomIn");
         case Own::zoom_out: return call("zoomOut");
         case Own::zoom_reset: return call("setZoom", {"100%"});
+        case Own::print: return web_views.print(label);
         case Own::paste_and_match_style: return web_views.run_editing_command(label, EditingCommand::paste_as_plain_text);
         case Own::find: return call("window.keloFind?.open");
         case Own::find_next: return call("window.keloFind?.next");

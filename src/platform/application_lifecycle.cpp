@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/window/window_labels.h"
+#include "platform/app_icon.h"
 #include "platform/main_loop.h"
 #include "util/log.h"
 
@@ -38,7 +39,9 @@ GtkApplication* make_application(const HostOptions& options, bool automation) {
     // Desktops match windows to the installed entry, named after the identifier, by these.
     if (id) g_set_prgname(id);
     g_set_application_name(options.product_name.c_str());
+    // The installed icon by name, and the program's own image for when none is installed.
     if (id) gtk_window_set_default_icon_name(id);
+    use_app_icon_soon(options.icon);
     return application;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/app_icon.h"
+
 namespace kelo::platform {
 
 namespace {
@@ -138,6 +140,7 @@ std::optional<TrayImage> tray_image_from_file(const std::string& path) {
 }
 
 std::optional<TrayImage> default_window_tray_image() {
+    app_icon_now();
     TrayImage image;
     if (GList* icons = gtk_window_get_default_icon_list()) {
         // The largest is the best to scale down from.

@@ -4,6 +4,7 @@
 
 #include "platform/cookie_store.h"
 #include "platform/local_content.h"
+#include "platform/spell_checking.h"
 #include "platform/web_downloads.h"
 #include "util/log.h"
 #include "util/private_files.h"
@@ -35,6 +36,7 @@ void WebContext::create(DesktopEvents& events, std::function<std::string(WebKitW
     g_object_unref(data);
     ::umask(user_umask);
     register_local_content(context_);
+    check_spelling_when_idle(context_);
     steer_web_downloads(context_, events, std::move(label_of), 0666 & ~user_umask);
     main_view_ = std::move(main_view);
     if (automation_) {

@@ -16,6 +16,7 @@ ENGLISH = ["New Window", "Hide", "Show", "Quit"]
 
 class TrayCase(DesktopCase):
     host_first = True
+    config = "tray"
     language = None  # LANGUAGE for the app; None: no language set at all
 
     def setUp(self):
@@ -26,7 +27,7 @@ class TrayCase(DesktopCase):
         if self.language:
             env["LANGUAGE"] = self.language
         self.host = self.start_host() if self.host_first else None
-        self.app = App(self.desktop, "tray")
+        self.app = App(self.desktop, self.config)
         self.addCleanup(self.app.kill)
 
     def start_host(self):
@@ -66,6 +67,27 @@ class Registration(TrayCase):
         self.assertEqual(pixel(0, 0)[0], 0)
         self.assertEqual(pixel(10, 32), bytes.fromhex("ff2563eb"))
         self.assertNotIn("No tray icon available", self.app.output())
+
+
+class BuiltInIcon(TrayCase):
+    """The configured tray image does not exist and the app is not installed: the program's own icon
+    stands in, in the tray and on its windows."""
+    config = "tray_no_image"
+
+    def test_the_programs_own_icon_is_the_trays_and_the_windows(self):
+        pixmaps = {p["width"]: p for p in self.item()["properties"]["IconPixmap"]}
+        argb = bytes.fromhex(pixmaps[64]["argb"])
+        self.assertEqual(argb[(32 * 64 + 10) * 4:(32 * 64 + 10) * 4 + 4], bytes.fromhex("ff2563eb"))
+        self.assertNotIn("No tray icon available", self.app.output())
+        window = wait_for(lambda: (self.shown() or [None])[0], what="the window")
+        icons = self.desktop.x("xprop", "-len", "1000000", "-id", window, "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON")
+        values = [int(value) for value in icons.split("=", 1)[1].split(",")]
+        sizes = []
+        while values:  # width, height, then that many pixels, for each icon
+            sizes.append((values[0], values[1]))
+            values = values[2 + values[0] * values[1]:]
+        sizes = [width for width, height in sizes if width == height]
+        self.assertEqual(sorted(sizes), [16, 32, 48, 64, 256])
 
 
 class LateHost(TrayCase):

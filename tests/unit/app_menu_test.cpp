@@ -45,8 +45,8 @@ TEST(AppMenu, SubmenusAndItemsInOrderForEachSetting) {
     const std::string navigation = "Navigation: go_back, go_forward, go_home";
     const std::string window = "Window: Minimize, Maximize, -, always_on_top, -, Close Window";
     const std::string help = "Help: kelo_github_link";
-    const std::string file_single = "File: Close Window, -, clear_cache_restart";
-    const std::string file_multi = "File: new_window, -, Close Window, -, clear_cache_restart";
+    const std::string file_single = "File: print, -, Close Window, -, clear_cache_restart";
+    const std::string file_multi = "File: new_window, -, print, -, Close Window, -, clear_cache_restart";
     const std::string edit_plain = "Edit: Undo, Redo, -, Cut, Copy, Paste, paste_and_match_style, Select All, -, copy_url";
     const std::string edit_find =
         "Edit: Undo, Redo, -, Cut, Copy, Paste, paste_and_match_style, Select All, -, find, find_next, "
@@ -73,7 +73,7 @@ TEST(AppMenu, OnlyDeveloperToolsIsDisabled) {
     for (const Submenu& submenu : menu)
         for (const MenuItem& item : submenu.items)
             if (item.kind == MenuItem::Kind::own) own[item.id] = item;
-    EXPECT_EQ(own.size(), 17u);
+    EXPECT_EQ(own.size(), 18u);
     for (const auto& [id, item] : own) EXPECT_EQ(item.enabled, id != "toggle_devtools") << id;
     EXPECT_EQ(own["kelo_github_link"].label, "Built with Kelo V3.18.0");
     EXPECT_EQ(own["kelo_github_link"].accelerator, "");
@@ -105,7 +105,7 @@ TEST(AppMenu, KeysThePageActsOnAreShownButLeftToThePage) {
     EXPECT_EQ(left, (std::vector<std::string>{"CmdOrCtrl+-", "CmdOrCtrl+0", "CmdOrCtrl+=", "CmdOrCtrl+L", "CmdOrCtrl+Q",
                                               "CmdOrCtrl+R", "CmdOrCtrl+W", "CmdOrCtrl+[", "CmdOrCtrl+]", "F11"}));
     EXPECT_EQ(bound, (std::vector<std::string>{"CmdOrCtrl+A", "CmdOrCtrl+C", "CmdOrCtrl+F", "CmdOrCtrl+G", "CmdOrCtrl+N",
-                                               "CmdOrCtrl+Option+I", "CmdOrCtrl+Shift+Backspace", "CmdOrCtrl+Shift+G",
+                                               "CmdOrCtrl+Option+I", "CmdOrCtrl+P", "CmdOrCtrl+Shift+Backspace", "CmdOrCtrl+Shift+G",
                                                "CmdOrCtrl+Shift+H", "CmdOrCtrl+Shift+Option+V", "CmdOrCtrl+Shift+Z",
                                                "CmdOrCtrl+V", "CmdOrCtrl+X", "CmdOrCtrl+Z"}));
 }
@@ -175,6 +175,7 @@ TEST(MenuHandler, EachItemsAction) {
         {"go_home", {"navigate kelo"}},
         {"always_on_top", {"on-top kelo"}},
         {"clear_cache_restart", {"clear-data kelo"}},
+        {"print", {"print kelo"}},
         {"toggle_devtools", {}},
         {"no_such_item", {}},
         {"kelo_github_link", {}},

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/desktop/desktop.h"
 #include "app/desktop/desktop_events.h"
@@ -14,6 +15,8 @@ namespace kelo {
 struct HostOptions {
     std::string application_id;
     std::string product_name;
+    // The app's own image, PNG or SVG bytes built into the program; empty for none.
+    std::string_view icon;
     bool single_instance = true;
     // The window-state facility: where it keeps its file, what it restores.
     std::filesystem::path window_state_file;
