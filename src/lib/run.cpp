@@ -57,7 +57,7 @@ int run(int argc, char** argv) {
     HostOptions options{
         .application_id = manifest.value().identifier,
         .product_name = manifest.value().product_name,
-        .icon = embedded_app_icon(),
+        .icon = inputs.value().icon,
         .single_instance = !config.value().multi_instance,
         .window_state_file = data.empty() ? data : data / "window-state.json",
         .restore_flags = first.fullscreen ? WindowStateFlags::only_fullscreen() : WindowStateFlags::geometry(),

@@ -13,8 +13,11 @@
 #include "app/packaging/desktop_entry.h"
 #include "app/packaging/metainfo.h"
 #include "tools/kelo_config_stamp.h"
+#include "tools/read_file.h"
 
 namespace {
+
+using kelo::read_file;
 
 constexpr const char* kUsage =
     "usage: kelo-config check FILE          exit 0 when the app accepts FILE, else print why and exit 1\n"
@@ -24,19 +27,11 @@ constexpr const char* kUsage =
     "                                       print the launcher entry of the app installed as PROGRAM\n"
     "       kelo-config metainfo MANIFEST FILE\n"
     "                                       print the AppStream metainfo of the app built from both\n"
-    "       kelo-config stamp PROGRAM OUT --config FILE --manifest FILE [--inject FILE]... [--front-end DIR]\n"
+    "       kelo-config stamp PROGRAM OUT --config FILE --manifest FILE [--inject FILE]... [--icon PNG]\n"
+    "                         [--front-end DIR]\n"
     "                                       write to OUT the app made of the prebuilt PROGRAM and these inputs\n"
     "       kelo-config stamped PROGRAM ENTRY\n"
     "                                       print an entry (kelo.json, manifest.json, ...) of PROGRAM's stamp\n";
-
-bool read_file(const char* path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return !in.bad();
-}
 
 // The manifest at `path`, or the reason printed and nothing.
 std::optional<kelo::Manifest> manifest_at(const char* path, int& status) {

@@ -13,6 +13,7 @@
 
 #include "app/config/config_check.h"
 #include "app/stamp/stamp_format.h"
+#include "tools/read_file.h"
 #include "util/elf_section.h"
 
 namespace kelo {
@@ -20,15 +21,6 @@ namespace kelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool read_whole(const fs::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    bytes = buffer.str();
-    return !in.bad();
-}
 
 int fail(const std::string& message, int status = 1) {
     std::cerr << "kelo-config: " << message << '\n';
@@ -49,7 +41,7 @@ bool add_front_end(const fs::path& folder, StampEntries& entries, std::string& p
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         std::string data;
-        if (!read_whole(file, data)) {
+        if (!read_file(file.string(), data)) {
             problem = "cannot read " + file.string();
             return false;
         }
@@ -81,7 +73,7 @@ bool write_program(const fs::path& out, const std::string& bytes) {
 
 int usage() {
     std::cerr << "usage: kelo-config stamp PROGRAM OUT --config FILE --manifest FILE [--inject FILE]...\n"
-                 "                         [--front-end DIR] [--unchecked]\n";
+                 "                         [--icon PNG] [--front-end DIR] [--unchecked]\n";
     return 2;
 }
 
@@ -90,7 +82,7 @@ int usage() {
 int stamp_command(int argc, char** argv) {
     if (argc < 4) return usage();
     const fs::path program = argv[2], out = argv[3];
-    std::string config_path, manifest_path, front_end;
+    std::string config_path, manifest_path, front_end, icon_path;
     std::vector<std::string> inject;
     bool checked = true;
     for (int i = 4; i < argc; ++i) {
@@ -105,13 +97,14 @@ int stamp_command(int argc, char** argv) {
         else if (flag == "--manifest") manifest_path = value;
         else if (flag == "--inject") inject.push_back(value);
         else if (flag == "--front-end") front_end = value;
+        else if (flag == "--icon") icon_path = value;
         else return usage();
     }
     if (config_path.empty() || manifest_path.empty()) return usage();
 
     std::string config, manifest;
-    if (!read_whole(config_path, config)) return fail("cannot read " + config_path, 2);
-    if (!read_whole(manifest_path, manifest)) return fail("cannot read " + manifest_path, 2);
+    if (!read_file(config_path, config)) return fail("cannot read " + config_path, 2);
+    if (!read_file(manifest_path, manifest)) return fail("cannot read " + manifest_path, 2);
     if (checked) {
         if (const auto problem = check_kelo_config(config)) {
             std::cerr << *problem << '\n';
@@ -128,16 +121,23 @@ int stamp_command(int argc, char** argv) {
         std::string text;
         const bool is_style = file.ends_with(".css");
         if (!is_style && !file.ends_with(".js")) return fail("only .js and .css files can be injected, not " + file);
-        if (!read_whole(file, text)) return fail("cannot read " + file, 2);
+        if (!read_file(file, text)) return fail("cannot read " + file, 2);
         (is_style ? style : script) += text + (is_style ? "\n" : "\n;\n");
     }
     StampEntries entries{{std::string(kStampConfig), config}, {std::string(kStampManifest), manifest},
                          {std::string(kStampInjectedScript), script}, {std::string(kStampInjectedStyle), style}};
+    if (!icon_path.empty()) {
+        std::string icon;
+        if (!read_file(icon_path, icon)) return fail("cannot read " + icon_path, 2);
+        // The app decodes nothing else, so nothing else is stamped.
+        if (!icon.starts_with("\x89PNG\r\n\x1a\n")) return fail("the icon " + icon_path + " is not a PNG image");
+        entries.emplace_back(std::string(kStampAppIcon), std::move(icon));
+    }
     std::string problem;
     if (!front_end.empty() && !add_front_end(front_end, entries, problem)) return fail(problem, 2);
 
     std::string bytes;
-    if (!read_whole(program, bytes)) return fail("cannot read " + program.string(), 2);
+    if (!read_file(program.string(), bytes)) return fail("cannot read " + program.string(), 2);
     const auto section = find_elf_section(bytes, kStampSectionName);
     if (!section.ok()) return fail("cannot stamp " + program.string() + ": " + section.error().message);
     const std::string stamp = encode_stamp(entries);
@@ -156,7 +156,7 @@ int stamp_command(int argc, char** argv) {
 int stamped_command(int argc, char** argv) {
     if (argc != 4) return fail("usage: kelo-config stamped PROGRAM ENTRY", 2);
     std::string bytes;
-    if (!read_whole(argv[2], bytes)) return fail(std::string("cannot read ") + argv[2], 2);
+    if (!read_file(argv[2], bytes)) return fail(std::string("cannot read ") + argv[2], 2);
     const auto section = find_elf_section(bytes, kStampSectionName);
     if (!section.ok()) return fail(std::string("cannot read the stamp of ") + argv[2] + ": " + section.error().message);
     const auto entries = read_stamp(std::string_view(bytes).substr(section.value().offset, section.value().size));

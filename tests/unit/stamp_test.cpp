@@ -15,7 +15,8 @@ namespace {
 
 const StampEntries kEntries = {
     {"kelo.json", "{\"windows\": []}"}, {"manifest.json", "{}"}, {"inject.js", "x();\n;\n"},
-    {"inject.css", ""}, {"front-end/index.html", "<p>hi</p>"}, {"front-end/img/a.png", std::string("\x89PNG\0", 5)}};
+    {"inject.css", ""}, {"icon.png", "\x89PNG"}, {"front-end/index.html", "<p>hi</p>"},
+    {"front-end/img/a.png", std::string("\x89PNG\0", 5)}};
 
 // A section as the program holds it: the stamp, then the zeros of the space left.
 std::string section_with(const std::string& stamp, std::size_t capacity = 4096) {
@@ -40,6 +41,7 @@ TEST(Stamp, EntriesComeBackAsTheAppsInputs) {
     EXPECT_EQ(inputs.value().manifest, "{}");
     EXPECT_EQ(inputs.value().injected_script, "x();\n;\n");
     EXPECT_EQ(inputs.value().injected_style, "");
+    EXPECT_EQ(inputs.value().icon, "\x89PNG");
     ASSERT_EQ(inputs.value().front_end.size(), 2u);
     EXPECT_EQ(inputs.value().front_end.at("img/a.png"), std::string("\x89PNG\0", 5));
     EXPECT_EQ(inputs.value().front_end.at("index.html"), "<p>hi</p>");
@@ -72,18 +74,18 @@ TEST(Stamp, DamageIsRefusedWithoutReadingOutside) {
              return s;
          },
          "version 2"},
-        {"a length past the end", [&] { return section_with(stamp_of_payload(payload, 6, 1u << 20)); },
+        {"a length past the end", [&] { return section_with(stamp_of_payload(payload, 7, 1u << 20)); },
          "longer than the section"},
         {"an entry past the payload",
          [&] {
              auto p = payload;
              put_number(p, 4, 1u << 30, 8);  // the first entry's data length
-             return section_with(stamp_of_payload(p, 6, p.size()));
+             return section_with(stamp_of_payload(p, 7, p.size()));
          },
          "runs past its end"},
-        {"more entries than it holds", [&] { return section_with(stamp_of_payload(payload, 7, payload.size())); },
+        {"more entries than it holds", [&] { return section_with(stamp_of_payload(payload, 8, payload.size())); },
          "runs past its end"},
-        {"fewer entries than it holds", [&] { return section_with(stamp_of_payload(payload, 5, payload.size())); },
+        {"fewer entries than it holds", [&] { return section_with(stamp_of_payload(payload, 6, payload.size())); },
          "bytes after its last entry"},
     };
     for (const auto& c : cases) {

@@ -24,6 +24,8 @@ Result<AppInputs> stamped_inputs(std::string_view section) {
             inputs.injected_script = data;
         } else if (name == kStampInjectedStyle) {
             inputs.injected_style = data;
+        } else if (name == kStampAppIcon) {
+            inputs.icon = data;
         } else if (name.starts_with(kStampFrontEndPrefix)) {
             inputs.front_end.emplace(name.substr(kStampFrontEndPrefix.size()), data);
         } else {
@@ -41,7 +43,8 @@ const Result<AppInputs>& app_inputs() {
         return Result<AppInputs>(AppInputs{.config = embedded_kelo_config(),
                                            .manifest = embedded_manifest(),
                                            .injected_script = embedded_injected_script(),
-                                           .injected_style = embedded_injected_style()});
+                                           .injected_style = embedded_injected_style(),
+                                           .icon = embedded_app_icon()});
     }();
     return inputs;
 }

@@ -14,6 +14,7 @@ struct AppInputs {
     std::string_view manifest;
     std::string_view injected_script;
     std::string_view injected_style;
+    std::string_view icon;  // a PNG; empty for none
     // A stamped app serves its front-end files from here, by path under the folder ("index.html").
     bool stamped = false;
     std::map<std::string_view, std::string_view, std::less<>> front_end;

@@ -31,6 +31,7 @@ inline constexpr std::string_view kStampConfig = "kelo.json";
 inline constexpr std::string_view kStampManifest = "manifest.json";
 inline constexpr std::string_view kStampInjectedScript = "inject.js";
 inline constexpr std::string_view kStampInjectedStyle = "inject.css";
+inline constexpr std::string_view kStampAppIcon = "icon.png";
 inline constexpr std::string_view kStampFrontEndPrefix = "front-end/";
 
 using StampEntries = std::vector<std::pair<std::string, std::string>>;

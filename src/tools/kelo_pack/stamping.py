@@ -24,8 +24,10 @@ def stage_app(kelo, stage, inputs, inject, icons, identifier, bindir, datadir):
     staged = lambda path: os.path.join(stage, path.lstrip("/"))
     os.makedirs(os.path.dirname(staged(program)))
     injected = [argument for file in inject for argument in ("--inject", file)]
+    # The program shows its own icon in windows and the tray, as one built from the sources does.
+    own_icon = os.path.join(inputs, "icons", "256x256.png")
     run([kelo.kelo_config, "stamp", kelo.template, staged(program), "--config", config, "--manifest", manifest,
-         *injected], "stamping the app")
+         "--icon", own_icon, *injected], "stamping the app")
     for folder, command, name in (("applications", ["desktop-entry", manifest, program], identifier + ".desktop"),
                                   ("metainfo", ["metainfo", manifest, config], identifier + ".metainfo.xml")):
         os.makedirs(staged(os.path.join(datadir, folder)))
