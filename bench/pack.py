@@ -83,7 +83,7 @@ def source_built(runs, build, env, work):
         timed(["cmake", "-S", SOURCE, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                "-DKELO_BUILD_TESTS=OFF", "-DKELO_AUTOMATION=OFF", "-DKELO_CONFIG=" + inputs + "/kelo.json",
                "-DKELO_MANIFEST=" + inputs + "/kelo.manifest.json"], env)
-        timed(["cmake", "--build", tree, "--target", "kelo"], env)
+        timed(["cmake", "--build", tree, "--target", "kelo", "kelo_desktop_files"], env)
         timed(["cmake", "--install", tree, "--component", "app", "--strip", "--prefix", os.path.join(work, "stage")],
               env)
         times.append(time.monotonic() - start)
