@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/config/build_inputs.h"
 #include "app/config/config_check.h"
 #include "app/desktop/host.h"
+#include "app/stamp/app_inputs.h"
 #include "app/window/app_folders.h"
 #include "app/window/injected_files.h"
 #include "app/window/window_builder.h"
@@ -24,12 +24,17 @@ std::filesystem::path folder_or_empty(const Result<std::filesystem::path>& folde
 }  // namespace
 
 int run(int argc, char** argv) {
-    auto config = parse_kelo_config(embedded_kelo_config());
+    const auto& inputs = app_inputs();
+    if (!inputs.ok()) {
+        print_error_line(config_failure_line(inputs.error()));
+        return 1;
+    }
+    auto config = parse_kelo_config(inputs.value().config);
     if (!config.ok()) {
         print_error_line(config_failure_line(config.error()));
         return 1;
     }
-    auto manifest = parse_manifest(embedded_manifest());
+    auto manifest = parse_manifest(inputs.value().manifest);
     if (!manifest.ok()) {
         print_error_line(manifest_failure_line(manifest.error()));
         return 1;
@@ -37,7 +42,7 @@ int run(int argc, char** argv) {
     // On this desktop the identifier is the app's identity (its bus name, launcher entry and
     // window class), so its folders and its login item go by it: apps side by side stay apart.
     config.value().use_bundle_identity = true;
-    config.value().extra_init_script = injected_files_script(embedded_injected_script(), embedded_injected_style());
+    config.value().extra_init_script = injected_files_script(inputs.value().injected_script, inputs.value().injected_style);
     // The login item at every start, before anything else: a second launch that hands over
     // to the running instance brings it up to date as well.
     manage_login_item(manifest.value(), config.value().launch_at_login);
@@ -52,7 +57,7 @@ int run(int argc, char** argv) {
     HostOptions options{
         .application_id = manifest.value().identifier,
         .product_name = manifest.value().product_name,
-        .icon = embedded_app_icon(),
+        .icon = inputs.value().icon,
         .single_instance = !config.value().multi_instance,
         .window_state_file = data.empty() ? data : data / "window-state.json",
         .restore_flags = first.fullscreen ? WindowStateFlags::only_fullscreen() : WindowStateFlags::geometry(),

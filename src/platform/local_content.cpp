@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/stamp/app_inputs.h"
 #include "app/window/window_builder.h"
 #include "util/mime_types.h"
 
@@ -12,6 +13,20 @@ namespace kelo::platform {
 namespace {
 
 constexpr const char* kResourceRoot = "/org/kelo/dist";
+
+// A stamped app's files come from its stamp, a source build's from its compiled-in resources.
+GBytes* front_end_file(const char* path, GError** error) {
+    const auto& inputs = app_inputs();
+    if (!inputs.ok() || !inputs.value().stamped)
+        return g_resources_lookup_data((std::string(kResourceRoot) + path).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE,
+                                       error);
+    std::string_view name(path);
+    if (name.starts_with('/')) name.remove_prefix(1);
+    const auto file = inputs.value().front_end.find(name);
+    if (file == inputs.value().front_end.end()) return nullptr;
+    // The stamp is part of the program's image and lives as long as it.
+    return g_bytes_new_static(file->second.data(), file->second.size());
+}
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
     const char* host = nullptr;
@@ -22,10 +37,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     g_autofree char* unescaped = g_uri_unescape_string(path.c_str(), nullptr);
     GError* error = nullptr;
     GBytes* bytes = nullptr;
-    // Only the one host, and no way out of the folder: resources have no "..".
-    if (host && g_str_equal(host, "localhost") && unescaped)
-        bytes = g_resources_lookup_data((std::string(kResourceRoot) + unescaped).c_str(),
-                                        G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+    // Only the one host, and no way out of the folder: neither resources nor a stamp's files have "..".
+    if (host && g_str_equal(host, "localhost") && unescaped) bytes = front_end_file(unescaped, &error);
     if (!bytes) {
         GError* not_found = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path.c_str());
         webkit_uri_scheme_request_finish_error(request, not_found);

@@ -12,8 +12,12 @@
 #include "app/config/window_config_json.h"
 #include "app/packaging/desktop_entry.h"
 #include "app/packaging/metainfo.h"
+#include "tools/kelo_config_stamp.h"
+#include "tools/read_file.h"
 
 namespace {
+
+using kelo::read_file;
 
 constexpr const char* kUsage =
     "usage: kelo-config check FILE          exit 0 when the app accepts FILE, else print why and exit 1\n"
@@ -22,16 +26,12 @@ constexpr const char* kUsage =
     "       kelo-config desktop-entry MANIFEST PROGRAM\n"
     "                                       print the launcher entry of the app installed as PROGRAM\n"
     "       kelo-config metainfo MANIFEST FILE\n"
-    "                                       print the AppStream metainfo of the app built from both\n";
-
-bool read_file(const char* path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return !in.bad();
-}
+    "                                       print the AppStream metainfo of the app built from both\n"
+    "       kelo-config stamp PROGRAM OUT --config FILE --manifest FILE [--inject FILE]... [--icon PNG]\n"
+    "                         [--front-end DIR]\n"
+    "                                       write to OUT the app made of the prebuilt PROGRAM and these inputs\n"
+    "       kelo-config stamped PROGRAM ENTRY\n"
+    "                                       print an entry (kelo.json, manifest.json, ...) of PROGRAM's stamp\n";
 
 // The manifest at `path`, or the reason printed and nothing.
 std::optional<kelo::Manifest> manifest_at(const char* path, int& status) {
@@ -80,6 +80,8 @@ int packaging(const std::string& command, const char* manifest_path, const char*
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "stamp") return kelo::stamp_command(argc, argv);
+    if (command == "stamped") return kelo::stamped_command(argc, argv);
     if ((command == "desktop-entry" || command == "metainfo") && argc == 4) return packaging(command, argv[2], argv[3]);
     if (argc != 3) {
         std::cerr << kUsage;

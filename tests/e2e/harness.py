@@ -42,7 +42,11 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 
 
 def app_binary(variant):
-    path = os.path.join(BUILD_DIR, "tests", "e2e", "kelo-e2e-" + variant)
+    # KELO_E2E_STAMPED: the variant stamped from the prebuilt program instead of the one built with its config.
+    stamped = bool(os.environ.get("KELO_E2E_STAMPED"))
+    path = os.path.join(BUILD_DIR, "tests", "e2e", *(["stamped"] if stamped else []), "kelo-e2e-" + variant)
+    if stamped and not os.path.exists(path):
+        raise FileNotFoundError("stamped variant not made: " + path)
     if not os.path.exists(path):
         raise unittest.SkipTest("variant not built: " + path)
     return os.path.abspath(path)

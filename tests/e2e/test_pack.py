@@ -1,6 +1,6 @@
 """kelo-pack end to end: a site on 127.0.0.1 (a page, its declared icon and a web app manifest)
 wrapped in one command, installed for a user or packaged for Debian, and the result started under
-Xvfb like any other app. Builds are kept in KELO_PACK_BUILD_DIR between runs."""
+Xvfb like any other app. Apps are stamped from this build's kelo-template (KELO_BUILD_DIR)."""
 
 import http.server
 import itertools
@@ -18,7 +18,6 @@ from tray_host import TrayHost
 
 SOURCE = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 KELO_PACK = os.path.join(SOURCE, "src", "tools", "kelo-pack")
-PACK_BUILDS = os.environ.get("KELO_PACK_BUILD_DIR") or os.path.join(BUILD_DIR, "pack-builds")
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 ORANGE, GREEN, PURPLE = "#ff8800", "#00aa00", "#7700cc"
 
@@ -93,10 +92,9 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
                 return
 
 
-def pack(env, *args):
-    # A --build-dir among `args` comes later and wins.
-    return subprocess.run([KELO_PACK, "--build-dir", PACK_BUILDS, *args], env=env, capture_output=True, text=True,
-                          timeout=1800)
+def pack(env, *args, program=KELO_PACK):
+    return subprocess.run([program, *args], env=dict(env, KELO_BUILD_DIR=BUILD_DIR), capture_output=True, text=True,
+                          timeout=600)
 
 
 def colour_at_centre(png):
@@ -278,6 +276,55 @@ class Package(PackCase):
         self.assertEqual([path for path in files if os.path.exists(path)], [])
 
 
+# What kelo-pack may run where nothing is there to build a program: no compiler, CMake or headers.
+ALLOWED_TOOLS = ("python3", "convert", "identify", "rsvg-convert", "dpkg", "dpkg-deb", "tar")
+HIDDEN = ("/usr/include", "/usr/lib/gcc", "/usr/libexec/gcc", "/usr/share/cmake-3.25")
+
+
+class NoCompiler(PackCase):
+    def test_the_installed_tool_packs_with_no_compiler_cmake_or_headers(self):
+        # Kelo as its package installs it, under a prefix of its own.
+        prefix = os.path.join(self.work, "kelo", "usr")
+        subprocess.run(["cmake", "--install", BUILD_DIR, "--component", "pack", "--prefix", prefix], check=True,
+                       capture_output=True)
+        template = os.path.join(prefix, "lib", "kelo", "kelo-template")
+        depends = "libc6 (>= 2.34), libwebkit2gtk-4.1-0 (>= 2.40), libgtk-3-0 (>= 3.24)"
+        with open(template + ".depends", "w") as f:
+            f.write(depends + "\n")
+        tools = os.path.join(self.work, "tools")
+        os.makedirs(tools)
+        for tool in ALLOWED_TOOLS:
+            os.symlink(shutil.which(tool), os.path.join(tools, tool))
+        command = [os.path.join(prefix, "bin", "kelo-pack")]
+        if os.geteuid() == 0 and shutil.which("unshare"):
+            # Headers and the compiler's own folders hidden too, in a mount namespace of this command's own.
+            empty = os.path.join(self.work, "empty")
+            os.makedirs(empty)
+            mount = shutil.which("mount")
+            hide = " ".join("[ ! -d %s ] || %s --bind %s %s || exit 9;" % (d, mount, empty, d) for d in HIDDEN)
+            command = [shutil.which("unshare"), "-m", "/bin/sh", "-c", hide + ' exec "$@"', "sh", *command]
+        env = {k: v for k, v in self.env.items() if k not in ("DEBFULLNAME", "DEBEMAIL", "NAME", "EMAIL")}
+        env["PATH"] = tools
+        kelo_config = os.path.join(prefix, "bin", "kelo-config")
+
+        result = subprocess.run(command + [self.site.url, "--name", "Bare Machine", "--install"], env=env,
+                                capture_output=True, text=True, timeout=600)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        program = result.stdout.strip()
+        config = subprocess.run([kelo_config, "stamped", program, "kelo.json"], capture_output=True, text=True)
+        self.assertIn('"url": "%s"' % self.site.url, config.stdout)
+        self.shows_the_site(self.start(program))
+
+        output = os.path.join(self.work, "out")
+        result = subprocess.run(command + [self.site.url, "--name", "Bare Deb", "--deb", "--output", output], env=env,
+                                capture_output=True, text=True, timeout=600)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stderr, r"the package's maintainer is .+ <.+@.+>, from the passwd entry and user@host")
+        fields = subprocess.run(["dpkg-deb", "-f", result.stdout.strip(), "Depends"], capture_output=True, text=True,
+                                check=True).stdout
+        self.assertEqual(fields.strip(), depends)
+
+
 def dpkg(arguments):
     """dpkg, waiting while another program holds its lock."""
     for _ in range(60):
@@ -318,7 +365,6 @@ class BadInput(PackCase):
              "Failed to parse kelo config: "),
             ([self.site.url, "--name", "Chat", "--frobnicate", "--install"], "unrecognized arguments: --frobnicate"),
             ([self.site.url, "--name", "Chat", "--version", "v2", "--deb"], "cannot be a Debian package's version"),
-            ([self.site.url, "--name", "Chat", "--deb"], "--deb needs --maintainer"),
         ]
         before = files_under(self.desktop.home)
         for arguments, message in cases:
@@ -331,7 +377,7 @@ class BadInput(PackCase):
         self.assertFalse(os.path.exists(output))
 
     def test_text_the_apps_files_cannot_hold_is_refused_before_anything_is_made(self):
-        builds, output = os.path.join(self.work, "builds"), os.path.join(self.work, "out")
+        output = os.path.join(self.work, "out")
         env = dict(self.env, DEBFULLNAME="Ann Example", DEBEMAIL="ann@example.org")
         # os.fsdecode: bytes as a command line or the environment brings them.
         cases = [
@@ -350,11 +396,11 @@ class BadInput(PackCase):
         for arguments, variables, message in cases:
             with self.subTest(message):
                 result = pack(dict(env, **variables), self.site.url, "--name", "Chat", *arguments, "--deb",
-                              "--output", output, "--build-dir", builds)
+                              "--output", output)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertEqual(result.stderr, "kelo-pack: %s\n" % message)
         self.assertEqual(files_under(self.desktop.home), before)
-        self.assertFalse(os.path.exists(builds) or os.path.exists(output))
+        self.assertFalse(os.path.exists(output))
 
     def test_a_page_that_trickles_is_given_up_at_its_deadlines(self):
         page = self.site.url + "slow/page"
@@ -378,12 +424,12 @@ class SlowSite(PackCase):
     window_manager = False
 
     def test_a_slow_site_holds_up_no_other_pack_and_its_icons_give_way_to_a_letter(self):
-        # The first waits on a page that never ends; the tree must be free for others meanwhile.
+        # The first waits on a page that never ends; others must not wait for it.
         log = open(os.path.join(self.work, "stuck.txt"), "w")
-        stuck = subprocess.Popen([KELO_PACK, "--build-dir", PACK_BUILDS, self.site.url + "slow/page", "--name", "Stuck",
-                                  "--install"], stdout=subprocess.DEVNULL, stderr=log,
+        stuck = subprocess.Popen([KELO_PACK, self.site.url + "slow/page", "--name", "Stuck", "--install"],
+                                 stdout=subprocess.DEVNULL, stderr=log,
                                  env=dict(self.env, KELO_PACK_FETCH_SECONDS="3600", KELO_PACK_PROBE_SECONDS="3600",
-                                          TMPDIR=self.work))
+                                          TMPDIR=self.work, KELO_BUILD_DIR=BUILD_DIR))
         self.addCleanup(lambda: (stuck.kill(), stuck.wait(), log.close()))
         wait_for(lambda: stuck.poll() is not None or "/slow/page" in self.site.asked, timeout=1800, interval=0.5,
                  what="the first pack asking for its page")
