@@ -34,7 +34,9 @@ std::string stamp_of_payload(const std::string& payload, std::uint32_t entries, 
 }
 
 TEST(Stamp, EntriesComeBackAsTheAppsInputs) {
-    const auto inputs = stamped_inputs(section_with(encode_stamp(kEntries)));
+    // The inputs are views into the section, as into the program's own.
+    const std::string section = section_with(encode_stamp(kEntries));
+    const auto inputs = stamped_inputs(section);
     ASSERT_TRUE(inputs.ok()) << inputs.error().message;
     EXPECT_TRUE(inputs.value().stamped);
     EXPECT_EQ(inputs.value().config, "{\"windows\": []}");
