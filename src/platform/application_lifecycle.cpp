@@ -41,7 +41,8 @@ GtkApplication* make_application(const HostOptions& options, bool automation) {
     // Desktops match windows to the installed entry, named after the identifier, by these.
     if (id) g_set_prgname(id);
     g_set_application_name(options.product_name.c_str());
-    // The installed icon by name, and the program's own image for when none is installed.
+    // The program's own image, once decoded, takes the windows over from the installed icon's name, which
+    // stays for a program built without an image of its own.
     if (id) gtk_window_set_default_icon_name(id);
     use_app_icon_soon(options.icon);
     return application;
