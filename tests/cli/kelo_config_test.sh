@@ -37,11 +37,12 @@ check "desktop-entry of no manifest" 1 "" \
 check "metainfo of a bad kelo.json" 1 "" "Failed to parse kelo config: invalid type: floating point \`99.5\`, expected a whole number from 0 to 4294967295 at line 4 column 13" \
   metainfo "$root/kelo.manifest.json" "$here/bad_zoom.json"
 
-# The build stops on a bad kelo.json with the same line, before any app is linked.
+# The build stops on a bad kelo.json with the same line, before any app is linked. The kelo-config under
+# test does the checking, so the build compiles nothing of its own.
 if [[ $build_check == no ]]; then
   :
 elif cmake -S "$root" -B "$work/build" -DKELO_BUILD_APP=OFF -DKELO_BUILD_TESTS=OFF \
-     -DKELO_CONFIG="$here/bad_zoom.json" >/dev/null 2>&1 &&
+     -DKELO_CONFIG="$here/bad_zoom.json" -DKELO_CONFIG_TOOL="$tool" >/dev/null 2>&1 &&
    ! cmake --build "$work/build" --target kelo_build_inputs >"$work/build.log" 2>&1 &&
    grep -q "Failed to parse kelo config: invalid type: floating point \`99.5\`" "$work/build.log"; then
   passed=$((passed + 1))
