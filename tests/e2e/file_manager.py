@@ -28,7 +28,7 @@ class FileManager(bus_service.ServiceProcess):
     def received(self, record):
         self._shown.put(record)
 
-    def next_shown(self, timeout=10):
+    def next_shown(self, timeout=30):
         """[method, uris] of the next request."""
         try:
             return self._shown.get(timeout=timeout)

@@ -114,7 +114,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -154,6 +154,12 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
             self.server.hanging.wait(30)
             return
         super().do_GET()
+
+    def end_headers(self):
+        # Every load asks the server, as the tests count what reaches it: a page fresh in the engine's
+        # cache would come from there or not depending on whether the engine had stored it before a quit.
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
 
     def _reply(self, content_type, body, headers=()):
         self.send_response(200)

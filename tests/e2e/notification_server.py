@@ -62,7 +62,7 @@ class NotificationServer(bus_service.ServiceProcess):
         with self._lock:
             return [call for call in self._calls if method is None or call["method"] == method]
 
-    def wait_for_calls(self, method, count, timeout=10):
+    def wait_for_calls(self, method, count, timeout=30):
         deadline = time.monotonic() + timeout
         while len(self.calls(method)) < count:
             if time.monotonic() > deadline:

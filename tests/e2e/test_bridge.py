@@ -1,6 +1,7 @@
 """Pages calling the app through the bridge, in the real engine."""
 
 import os
+import select
 import subprocess
 import time
 import unittest
@@ -75,14 +76,25 @@ class Commands(Bridge):
 
     def test_the_badge_reaches_the_session_bus(self):
         monitor = subprocess.Popen(["dbus-monitor", "--session", "interface='com.canonical.Unity.LauncherEntry'"],
-                                   env=self.desktop.env, stdout=subprocess.PIPE, text=True)
+                                   env=self.desktop.env, stdout=subprocess.PIPE)
         self.addCleanup(monitor.kill)
-        time.sleep(0.3)
+        seen = []
+
+        def read_until(text):
+            while text not in b"".join(seen).decode(errors="replace"):
+                ready, _, _ = select.select([monitor.stdout], [], [], 30)
+                chunk = os.read(monitor.stdout.fileno(), 65536) if ready else b""
+                if not chunk:
+                    raise AssertionError("dbus-monitor printed no %s, only %s" % (text, b"".join(seen)))
+                seen.append(chunk)
+
+        # Its own name taken away is the sign that it now sees every message.
+        read_until("NameLost")
         self.call("set_dock_badge", {"count": 42})
         self.call("set_dock_badge_label", {"label": " \u2022 "})
-        time.sleep(0.5)
+        read_until('"urgent"')
         monitor.kill()
-        output = monitor.communicate()[0]
+        output = b"".join(seen).decode()
         self.assertIn("application://%s.desktop" % IDENTIFIER, output)
         self.assertIn("int64 42", output)
         self.assertIn('"urgent"', output)

@@ -59,7 +59,7 @@ class FindPanel(DrivenAppCase):
         # Keys go to the focused widget: the window first, then a click on an empty part of the page.
         self.desktop.x("xdotool", "windowactivate", "--sync", self.window)
         self.desktop.x("xdotool", "mousemove", "--window", self.window, "600", "700", "click", "1")
-        wait_for(lambda: self.js("return document.hasFocus()"), timeout=5, what="the keyboard in the page")
+        wait_for(lambda: self.js("return document.hasFocus()"), what="the keyboard in the page")
 
     def js(self, script, *args):
         return self.driver.execute(script, *args)
@@ -73,7 +73,7 @@ class FindPanel(DrivenAppCase):
     def wait_counter(self, counter):
         seen = []
         try:
-            wait_for(lambda: seen.append(self.panel()) or (seen[-1] or {}).get("counter") == counter, timeout=5)
+            wait_for(lambda: seen.append(self.panel()) or (seen[-1] or {}).get("counter") == counter)
         except AssertionError:
             self.fail("counter %r expected, panel was %r" % (counter, seen[-1]))
 
@@ -93,7 +93,7 @@ class FindPanel(DrivenAppCase):
         self.open()
         self.assertIsNone(self.panel())
         self.key("ctrl+f")
-        wait_for(lambda: (self.panel() or {}).get("focused"), timeout=5, what="the panel with the keyboard")
+        wait_for(lambda: (self.panel() or {}).get("focused"), what="the panel with the keyboard")
         self.assertEqual(self.panel(), {"visible": "true", "display": "flex", "focused": True, "input": "",
                                         "counter": "0/0", "status": ""})
 
@@ -139,12 +139,12 @@ class FindPanel(DrivenAppCase):
 
         x, y, _ = self.js(ACTIVE_POINT)
         self.key("Escape")
-        wait_for(lambda: self.panel()["display"] == "none", timeout=5, what="the panel to close")
+        wait_for(lambda: self.panel()["display"] == "none", what="the panel to close")
         closed = self.panel()
         self.assertEqual([closed[name] for name in ("visible", "focused", "input", "counter")],
                          [None, False, "apple", "0/0"])
         self.assertEqual(self.js(HIGHLIGHTS), {"supported": True, "match": 0, "active": 0, "marks": 0, "firstNodes": 1})
-        wait_for(lambda: near(self.screen_colours([(x, y)])[0], WHITE), timeout=5, what="the highlight to go")
+        wait_for(lambda: near(self.screen_colours([(x, y)])[0], WHITE), what="the highlight to go")
 
         # Opened again, it finds the same text.
         self.key("ctrl+f")
@@ -153,15 +153,15 @@ class FindPanel(DrivenAppCase):
     def test_a_query_without_matches_says_so(self):
         self.open()
         self.key("ctrl+f")
-        wait_for(lambda: (self.panel() or {}).get("focused"), timeout=5, what="the panel with the keyboard")
+        wait_for(lambda: (self.panel() or {}).get("focused"), what="the panel with the keyboard")
         self.desktop.x("xdotool", "type", "--delay", "30", "plum")
-        wait_for(lambda: self.panel()["status"] == "No results", timeout=5, what="No results")
+        wait_for(lambda: self.panel()["status"] == "No results", what="No results")
         self.assertEqual(self.panel()["counter"], "0/0")
 
     def test_a_page_with_its_own_find_keeps_ctrl_f(self):
         self.open("&own-find")
         self.key("ctrl+f")
-        wait_for(lambda: self.js("return document.body.dataset.ownFind") == "1", timeout=5, what="the page's find")
+        wait_for(lambda: self.js("return document.body.dataset.ownFind") == "1", what="the page's find")
         self.assertIsNone(self.panel())
 
 

@@ -131,7 +131,7 @@ class PackCase(DesktopCase):
         return process
 
     def window_of(self, process):
-        return wait_for(lambda: self.desktop.visible_windows(process.pid), timeout=20, what="the app's window")[0]
+        return wait_for(lambda: self.desktop.visible_windows(process.pid), what="the app's window")[0]
 
     def title(self, window):
         return self.desktop.x("xdotool", "getwindowname", window).rstrip("\n")
@@ -204,7 +204,7 @@ class Install(PackCase):
         self.assertIn(second_id, self.window_class(second_window))
 
         # Each is a single instance of its own: launching the first again hands over to it.
-        again = subprocess.run([program], env=self.env, capture_output=True, timeout=20)
+        again = subprocess.run([program], env=self.env, capture_output=True, timeout=120)
         self.assertEqual(again.returncode, 0)
         self.assertEqual(len(self.desktop.visible_windows(first_run.pid)), 1)
         self.assertIsNone(first_run.poll())

@@ -63,7 +63,7 @@ class BadgeListener:
         for line in self.process.stdout:
             self.updates.put(json.loads(line))
 
-    def next(self, timeout=10):
+    def next(self, timeout=30):
         try:
             return self.updates.get(timeout=timeout)
         except queue.Empty:

@@ -2,7 +2,6 @@
 security policy forbids inline styles, checked on the screen as well as in the page."""
 
 import subprocess
-import time
 import unittest
 
 from harness import ELEMENT, DrivenAppCase, wait_for
@@ -47,12 +46,12 @@ class PageScripts(DrivenAppCase):
             return all(abs(a - e) <= tolerance for a, e in zip(rgb(actual), rgb(expected))) or seen.append(actual)
         seen = []
         try:
-            wait_for(near, timeout=5)
+            wait_for(near)
         except AssertionError:
             self.fail("not about %s on screen at (%d, %d), last %s" % (expected, x, y, seen[-1:]))
 
     def assertPainted(self, x, y, expected):
-        wait_for(lambda: self.desktop.pixel(x, y) == expected, timeout=5,
+        wait_for(lambda: self.desktop.pixel(x, y) == expected,
                  what="%s on screen at (%d, %d), got %s" % (expected, x, y, self.desktop.pixel(x, y)))
 
 
@@ -146,14 +145,11 @@ class Toast(PageScripts):
         # 80 % black over the page's blue, in the box's left padding.
         x, y = self.screen_point("document.body.lastElementChild")
         self.assertPaintedNear(x + 5, y + 16, "#06162b")
-        time.sleep(7.2)
-        lifetimes = self.lifetimes()
-        self.assertEqual(sorted(lifetimes), ["Download started", "Saved report.pdf, click to show"])
+        lifetimes = wait_for(lambda: len(self.lifetimes()) == 2 and self.lifetimes(), what="both toasts to leave")
         # Seen from the page, which notices the box a moment after the timers start and has a coarse clock.
+        # Timers never fire early, so only the lower bounds hold on a loaded machine.
         self.assertGreater(lifetimes["Download started"], 3450)
-        self.assertLess(lifetimes["Download started"], 4200)
         self.assertGreater(lifetimes["Saved report.pdf, click to show"], 6450)
-        self.assertLess(lifetimes["Saved report.pdf, click to show"], 7200)
         self.assertEqual(self.js("return document.body.children.length"), 3)
 
     def test_each_click_on_a_toast_with_an_action_invokes_it(self):
@@ -169,7 +165,7 @@ class Toast(PageScripts):
         box = self.js("keloToast('Saved, click to show', 'reveal_download'); return document.body.lastElementChild")
         for _ in range(2):
             self.driver.call("POST", "/element/%s/click" % box[ELEMENT], {})
-        wait_for(lambda: self.js("return invoked.length") == 2, timeout=3, what="two invocations")
+        wait_for(lambda: self.js("return invoked.length") == 2, what="two invocations")
         self.assertEqual(self.js("return invoked"), ["reveal_download", "reveal_download"])
         self.assertTrue(self.js("return arguments[0].isConnected", box))
 

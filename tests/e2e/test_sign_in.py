@@ -70,7 +70,7 @@ class SignIn(DesktopCase):
                 if width < 700:  # the main window is 1440x900 or clamped to the screen
                     return window
             return None
-        window = wait_for(find, timeout=15, what="the sign-in dialog")
+        window = wait_for(find, what="the sign-in dialog")
         self.desktop.x("xdotool", "windowactivate", "--sync", window)
         return window
 
@@ -90,7 +90,7 @@ class SignIn(DesktopCase):
         wait_for(lambda: any(given for _, given in server.requests), what="a first try")
         self.dialog()  # asked again
         self.type_account("alice", "s3cret")
-        wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", timeout=15, what="the page behind the sign-in")
+        wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", what="the page behind the sign-in")
         tries = [base64.b64decode(given.split()[1]).decode() for _, given in server.requests if given]
         self.assertEqual(tries, ["alice:wrong", ACCOUNT])
 
@@ -104,7 +104,7 @@ class SignIn(DesktopCase):
         self.assertIn(dialog, self.desktop.visible_windows(self.app.process.pid))
         self.assertTrue(all(given is None for _, given in server.requests))
         self.type_account("alice", "s3cret")
-        wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", timeout=15, what="the page behind the sign-in")
+        wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", what="the page behind the sign-in")
 
     def test_the_app_quits_cleanly_with_the_dialog_open(self):
         server = serve(AUTH_PORT, realm="Staff")
@@ -131,8 +131,8 @@ class SignIn(DesktopCase):
             pem.write(crt.read())
         server = serve(TLS_PORT, certificate=certificate)
         self.start("tls", server)
-        wait_for(lambda: server.requests, timeout=15, what="the page over TLS")
-        wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", timeout=15, what="the page on screen")
+        wait_for(lambda: server.requests, what="the page over TLS")
+        wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", what="the page on screen")
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ class StateFileCase(DesktopCase):
     def start(self):
         app = App(self.desktop, "basic")
         self.addCleanup(app.kill)
-        windows = wait_for(lambda: self.desktop.visible_windows(app.process.pid), timeout=15, what="the window")
+        windows = wait_for(lambda: self.desktop.visible_windows(app.process.pid), what="the window")
         return app, windows[0]
 
 
