@@ -114,7 +114,9 @@ class WindowState(DesktopTest):
         subprocess.run(["xdotool", "windowsize", window, "700", "500", "windowmove", window, "100", "80"],
                        env=self.desktop.env, check=True)
         wait_for(lambda: self.desktop.window_geometry(window) == (700, 500), what="the resize")
-        time.sleep(0.3)
+        # The page sees the new size only once the app has taken it.
+        wait_for(lambda: any(path.startswith("/size?700x") for path, _ in self.server.server.requests),
+                 what="the page to see the new size")
         self.assertEqual(app.quit(), 0)
         again = self.start("basic")
         window = wait_for(lambda: self.shown(again), what="the window again")[0]
