@@ -240,7 +240,8 @@ class Desktop:
         self.stack.callback(_kill, int(bus[1]))
 
     def _start_window_manager(self):
-        # Under load openbox now and then exits at start-up; a second start is what a user's session would do.
+        # Under load openbox now and then exits at start-up, or keeps the X server grabbed, so that no
+        # other client is answered; a second start is what a user's session would do.
         log_path = os.path.join(self.home, "openbox.log")
         for attempt in range(3):
             with open(log_path, "ab") as log:
@@ -248,15 +249,26 @@ class Desktop:
                                            stdout=subprocess.DEVNULL, stderr=log)
             self._stop_later(openbox)
             try:
-                wait_for(lambda: self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").find("window id") >= 0
-                         or openbox.poll() is not None, timeout=30, what="the window manager")
+                state = wait_for(lambda: self._window_manager_state(openbox), what="the window manager")
             except AssertionError:
                 with open(log_path, errors="replace") as log:
                     raise AssertionError("timed out waiting for the window manager: " + log.read()[-2000:])
-            if openbox.poll() is None:
+            if state == "running":
                 return
+            _stop(openbox)  # which frees a server it holds
         with open(log_path, errors="replace") as log:
             raise AssertionError("the window manager did not start: " + log.read()[-2000:])
+
+    def _window_manager_state(self, openbox):
+        """"running", "ended", "stuck" (the X server answers no one), or None while it starts."""
+        if openbox.poll() is not None:
+            return "ended"
+        try:
+            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                   capture_output=True, text=True, timeout=15)
+        except subprocess.TimeoutExpired:
+            return "stuck"
+        return "running" if "window id" in check.stdout else None
 
     def _runtime_dir(self):
         path = os.path.join(self.home, "runtime")
