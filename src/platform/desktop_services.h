@@ -9,6 +9,8 @@
 #include "platform/app_menu_bar.h"
 #include "platform/desktop_notifications.h"
 #include "platform/global_shortcuts.h"
+#include "platform/portal_shortcuts.h"
+#include "platform/toggle_window_action.h"
 #include "platform/window_table.h"
 
 namespace kelo::platform {
@@ -37,12 +39,17 @@ public:
 
 private:
     GDBusConnection* bus() const;
+    void tell_how_to_bind(const Shortcut& shortcut, const std::string& why) const;
 
     GtkApplication* application_;
     const HostOptions& options_;
     WindowTable& windows_;
     DesktopNotifications notifications_;
     GlobalShortcuts global_shortcuts_;
+    // Where the display is not X11.
+    std::unique_ptr<PortalShortcuts> portal_shortcuts_;
+    ShortcutEvents shortcut_events_;
+    ToggleWindowAction toggle_window_;
     std::unique_ptr<AppMenuBar> menu_bar_;
 };
 
