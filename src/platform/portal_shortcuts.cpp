@@ -35,13 +35,25 @@ std::string path_or_string(GVariant* results, const char* key) {
 
 std::string error_text(const GError* error) {
     g_autofree char* remote = g_dbus_error_get_remote_error(error);
-    std::string text = error->message;
     if (remote && g_str_equal(remote, "org.freedesktop.DBus.Error.ServiceUnknown"))
         return "no desktop portal on the session bus";
     if (remote && (g_str_equal(remote, "org.freedesktop.DBus.Error.UnknownInterface") ||
                    g_str_equal(remote, "org.freedesktop.DBus.Error.InvalidArgs") ||
                    g_str_equal(remote, "org.freedesktop.DBus.Error.UnknownProperty")))
         return "the desktop portal has no global shortcuts";
+    return error->message;
+}
+
+// The desktop's words for the keys, fit for one log line whatever it sent.
+std::string one_line(std::string text) {
+    constexpr std::size_t kLongest = 100;
+    if (text.size() > kLongest) {
+        std::size_t end = kLongest;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // not inside a character
+        text.resize(end);
+    }
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     return text;
 }
 
@@ -170,7 +182,7 @@ void PortalShortcuts::on_bound(GVariant* results) {
     while (bound && g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
         if (g_str_equal(id, kShortcutId)) {
             listed = true;
-            keys = path_or_string(properties, "trigger_description");
+            keys = one_line(path_or_string(properties, "trigger_description"));
         }
         g_variant_unref(properties);
     }

@@ -9,10 +9,10 @@ so the backend is started first and the frontend reads it as it comes up."""
 import os
 import subprocess
 import sys
-import threading
 import time
 
 import bus_service
+import harness
 
 FRONTEND = "/usr/libexec/xdg-desktop-portal"
 FRONTEND_NAME = "org.freedesktop.portal.Desktop"
@@ -93,13 +93,7 @@ class Frontend:
             time.sleep(0.05)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        harness._stop(self.process)
         self.log.close()
 
 
@@ -116,29 +110,12 @@ REFUSE = "refuse"  # the user cancelled
 KEYS_LATER = "keys-later"  # takes the shortcuts but lists none: the user sets keys in the desktop's settings
 
 
-class Backend(bus_service.ServiceProcess):
+class Backend(bus_service.CallRecords, bus_service.ServiceProcess):
     """Our backend on the bus of `env`, answering BindShortcuts the way `answer` says."""
 
     def __init__(self, env, answer=BIND):
-        self._calls = []
-        self._lock = threading.Lock()
+        self._start_records()
         super().__init__(__file__, [answer], env, "the shortcuts backend (%s)" % NAME)
-
-    def received(self, record):
-        with self._lock:
-            self._calls.append(record)
-
-    def calls(self, method=None):
-        with self._lock:
-            return [call for call in self._calls if method is None or call.get("method") == method]
-
-    def wait_for_calls(self, method, count=1, timeout=30):
-        deadline = time.monotonic() + timeout
-        while len(self.calls(method)) < count:
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %d %s call(s), got %s" % (count, method, self.calls()))
-            time.sleep(0.05)
-        return self.calls(method)
 
     def press(self, shortcut_id):
         """The bound keys go down: Activated for every session that bound `shortcut_id`."""

@@ -58,7 +58,7 @@ class ThroughThePortal(PortalCase):
     portal = BIND
 
     def test_one_press_toggles_once_and_a_held_key_once(self):
-        bind = self.backend.wait_for_calls("BindShortcuts")[0]
+        bind = self.backend.wait_for_calls("BindShortcuts", 1, timeout=30)[0]
         self.assertEqual(bind["shortcuts"], [["toggle-window", {"description": "Show or hide Kelo Test",
                                                                 "preferred_trigger": "CTRL+SHIFT+k"}]])
         self.assertEqual(self.backend.calls("CreateSession")[0]["session"], bind["session"])
