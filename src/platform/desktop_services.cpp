@@ -1,6 +1,5 @@
 #include "platform/desktop_services.h"
 
-#include "app/desktop/shortcut_names.h"
 #include "app/invoke/dock_badge.h"
 #include "platform/display_server.h"
 #include "util/log.h"
@@ -128,29 +127,13 @@ Status GtkDesktopServices::start_global_shortcuts(ShortcutEvents events) {
     if (display_is_x11()) return global_shortcuts_.start(std::move(events));
     // Nothing may grab keys here: the desktop binds them for the app, through its portal.
     portal_shortcuts_ = std::make_unique<PortalShortcuts>();
-    return portal_shortcuts_->start(bus(), std::move(events), "Show or hide " + options_.product_name,
-                                    [this](const std::string& why) {
-                                        tell_how_to_bind(toggle_window_.shortcut(), why);
-                                    });
+    return portal_shortcuts_->start(bus(), std::move(events), [this] { return toggle_window_.command(); });
 }
 
-Status GtkDesktopServices::bind_global_shortcut(const Shortcut& shortcut) {
+Status GtkDesktopServices::bind_global_shortcut(const Shortcut& shortcut, const std::string& description) {
     // The same toggle as a command, for the desktop's own keyboard settings.
     toggle_window_.install(application_, shortcut_events_, shortcut);
-    return portal_shortcuts_ ? portal_shortcuts_->bind(shortcut) : global_shortcuts_.bind(shortcut);
-}
-
-void GtkDesktopServices::tell_how_to_bind(const Shortcut& shortcut, const std::string& why) const {
-    const std::string keys = shortcut_label(shortcut);
-    const auto command = toggle_window_.command();
-    if (!command.ok()) {
-        log_line("The desktop binds no global shortcut here (" + why + "), and " + command.error().message +
-                 "; " + keys + " does nothing.");
-        return;
-    }
-    log_line("The desktop binds no global shortcut here (" + why + "). To show and hide " + options_.product_name +
-             " with " + keys + ", bind " + keys + " in the desktop's keyboard settings to the command: " +
-             command.value());
+    return portal_shortcuts_ ? portal_shortcuts_->bind(shortcut, description) : global_shortcuts_.bind(shortcut);
 }
 
 Status GtkDesktopServices::set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) {

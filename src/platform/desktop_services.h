@@ -34,12 +34,11 @@ public:
                            std::function<void(Result<std::uint32_t>)> shown) override;
     void withdraw_notification(std::uint32_t number) override;
     Status start_global_shortcuts(ShortcutEvents events) override;
-    Status bind_global_shortcut(const Shortcut& shortcut) override;
+    Status bind_global_shortcut(const Shortcut& shortcut, const std::string& description) override;
     Status set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) override;
 
 private:
     GDBusConnection* bus() const;
-    void tell_how_to_bind(const Shortcut& shortcut, const std::string& why) const;
 
     GtkApplication* application_;
     const HostOptions& options_;

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "app/desktop/shortcut_names.h"
-#include "util/log.h"
 
 namespace kelo::platform {
 
@@ -85,14 +84,12 @@ PortalShortcuts::~PortalShortcuts() {
     }
 }
 
-Status PortalShortcuts::start(GDBusConnection* bus, ShortcutEvents events, std::string description,
-                              Unavailable unavailable) {
+Status PortalShortcuts::start(GDBusConnection* bus, ShortcutEvents events, Fallback fallback) {
     if (!bus) return Error{"no session bus for the desktop portal"};
     bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
     cancellable_ = g_cancellable_new();
     events_ = std::move(events);
-    description_ = std::move(description);
-    unavailable_ = std::move(unavailable);
+    fallback_ = std::move(fallback);
     idle_ = g_idle_add(
         [](gpointer self) {
             auto* shortcuts = static_cast<PortalShortcuts*>(self);
@@ -104,9 +101,10 @@ Status PortalShortcuts::start(GDBusConnection* bus, ShortcutEvents events, std::
     return {};
 }
 
-Status PortalShortcuts::bind(const Shortcut& shortcut) {
+Status PortalShortcuts::bind(const Shortcut& shortcut, const std::string& description) {
     if (shortcut_) return Error{"the desktop portal binds one shortcut of this app"};
     shortcut_ = shortcut;
+    description_ = description;
     return {};
 }
 
@@ -174,26 +172,17 @@ void PortalShortcuts::bind_shortcut() {
 void PortalShortcuts::on_bound(GVariant* results) {
     g_autoptr(GVariant) bound = g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
     std::string keys;
-    bool listed = false;
     GVariantIter iter;
     if (bound) g_variant_iter_init(&iter, bound);
     const char* id = nullptr;
     GVariant* properties = nullptr;
     while (bound && g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
-        if (g_str_equal(id, kShortcutId)) {
-            listed = true;
-            keys = one_line(path_or_string(properties, "trigger_description"));
-        }
+        if (g_str_equal(id, kShortcutId)) keys = one_line(path_or_string(properties, "trigger_description"));
         g_variant_unref(properties);
     }
-    const std::string label = shortcut_label(*shortcut_);
     // Some desktops take the shortcut but leave the keys to the user, in their settings; they report
     // them going down once they are set.
-    if (!listed || keys.empty())
-        log_line("The desktop took the global shortcut \"" + description_ + "\" without keys yet; set " + label +
-                 " for it in the desktop's keyboard settings.");
-    else
-        log_line("The desktop bound the global shortcut " + label + " through its portal (" + keys + ").");
+    if (events_.bound) events_.bound(*shortcut_, keys);
 }
 
 std::string PortalShortcuts::next_token() { return "kelo" + std::to_string(++requests_made_); }
@@ -245,7 +234,7 @@ void PortalShortcuts::on_shortcut_signal(const char* signal, GVariant* parameter
 
 void PortalShortcuts::give_up(const std::string& why) {
     if (std::exchange(gave_up_, true)) return;
-    if (unavailable_) unavailable_(why);
+    if (events_.unbound) events_.unbound(*shortcut_, why, fallback_ ? fallback_() : Result<std::string>(Error{why}));
 }
 
 }  // namespace kelo::platform

@@ -19,18 +19,19 @@ namespace kelo::platform {
 // first one only once the loop is idle, so start-up never waits on the portal.
 class PortalShortcuts {
 public:
-    // Why the desktop binds nothing: no portal, a portal without the interface, or a refusal.
-    using Unavailable = std::function<void(const std::string& why)>;
+    // The command that does the same as the shortcut, for when the desktop binds nothing.
+    using Fallback = std::function<Result<std::string>()>;
 
     PortalShortcuts();
     ~PortalShortcuts();
     PortalShortcuts(const PortalShortcuts&) = delete;
     PortalShortcuts& operator=(const PortalShortcuts&) = delete;
 
-    // `unavailable` hears at most once.
-    Status start(GDBusConnection* bus, ShortcutEvents events, std::string description, Unavailable unavailable);
+    // `events.bound` or `events.unbound` hears once how it went: unbound with no portal, a portal
+    // without the interface, or a refusal.
+    Status start(GDBusConnection* bus, ShortcutEvents events, Fallback fallback);
     // One shortcut: the one that shows and hides the app.
-    Status bind(const Shortcut& shortcut);
+    Status bind(const Shortcut& shortcut, const std::string& description);
 
 private:
     struct Request;
@@ -54,7 +55,7 @@ private:
     guint shortcut_signals_ = 0;
     ShortcutEvents events_;
     std::string description_;
-    Unavailable unavailable_;
+    Fallback fallback_;
     std::optional<Shortcut> shortcut_;
     std::string session_;
     unsigned requests_made_ = 0;
