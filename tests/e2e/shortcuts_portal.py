@@ -1,6 +1,7 @@
 """The desktop portal's global shortcuts for the tests: the real frontend (xdg-desktop-portal) on a
 test's session bus, with a backend of ours behind it that speaks org.freedesktop.impl.portal.GlobalShortcuts.
-The backend reports each call it gets, answers BindShortcuts as the test chose and, on the test's order, reports a bound shortcut's keys going down and up the way a compositor's backend does.
+The backend reports each call it gets, answers BindShortcuts as the test chose and, on the test's
+order, reports a bound shortcut's keys going down and up the way a compositor's backend does.
 
 The frontend finds the backend by the .portal file in a folder of the test's (XDG_DESKTOP_PORTAL_DIR),
 whose UseIn names the desktop the test sets in XDG_CURRENT_DESKTOP. The test's bus activates nothing,
