@@ -20,10 +20,10 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::milliseconds kDebounce{300};
 
-    // Parses and binds `text`. Every failure is printed and the app goes on without the
-    // shortcut; nothing is returned when there is no facility to report it.
+    // Parses and binds `text` for the app called `product_name`. Every failure is printed and the
+    // app goes on without the shortcut; nothing is returned when there is no facility to report it.
     static std::unique_ptr<ActivationShortcut> set_up(DesktopServices& services, Visibility& visibility,
-                                                      const std::string& text,
+                                                      const std::string& text, const std::string& product_name,
                                                       Clock clock = &std::chrono::steady_clock::now);
 
     void on_pressed(const Shortcut& shortcut);

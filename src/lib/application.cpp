@@ -81,7 +81,8 @@ Status Application::on_setup() {
         desktop_.status_area.remove_tray(kTrayId);
     }
     if (!startup_.activation_shortcut.empty())
-        activation_shortcut_ = ActivationShortcut::set_up(desktop_.services, visibility_, startup_.activation_shortcut);
+        activation_shortcut_ = ActivationShortcut::set_up(desktop_.services, visibility_, startup_.activation_shortcut,
+                                                        state_->manifest.product_name);
     if (!startup_.start_to_tray) visibility_.arm_fallback_reveal(kMainLabel);
     return {};
 }

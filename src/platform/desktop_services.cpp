@@ -1,6 +1,7 @@
 #include "platform/desktop_services.h"
 
 #include "app/invoke/dock_badge.h"
+#include "platform/display_server.h"
 #include "util/log.h"
 
 namespace kelo::platform {
@@ -122,10 +123,18 @@ void GtkDesktopServices::show_notification(const DesktopNotification& notificati
 void GtkDesktopServices::withdraw_notification(std::uint32_t number) { notifications_.withdraw(number); }
 
 Status GtkDesktopServices::start_global_shortcuts(ShortcutEvents events) {
-    return global_shortcuts_.start(std::move(events));
+    shortcut_events_ = events;
+    if (display_is_x11()) return global_shortcuts_.start(std::move(events));
+    // Nothing may grab keys here: the desktop binds them for the app, through its portal.
+    portal_shortcuts_ = std::make_unique<PortalShortcuts>();
+    return portal_shortcuts_->start(bus(), std::move(events), [this] { return toggle_window_.command(); });
 }
 
-Status GtkDesktopServices::bind_global_shortcut(const Shortcut& shortcut) { return global_shortcuts_.bind(shortcut); }
+Status GtkDesktopServices::bind_global_shortcut(const Shortcut& shortcut, const std::string& description) {
+    // The same toggle as a command, for the desktop's own keyboard settings.
+    toggle_window_.install(application_, shortcut_events_, shortcut);
+    return portal_shortcuts_ ? portal_shortcuts_->bind(shortcut, description) : global_shortcuts_.bind(shortcut);
+}
 
 Status GtkDesktopServices::set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) {
     // The old bar takes its actions with it first, so the new one's are never removed with them.

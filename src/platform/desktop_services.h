@@ -9,6 +9,8 @@
 #include "platform/app_menu_bar.h"
 #include "platform/desktop_notifications.h"
 #include "platform/global_shortcuts.h"
+#include "platform/portal_shortcuts.h"
+#include "platform/toggle_window_action.h"
 #include "platform/window_table.h"
 
 namespace kelo::platform {
@@ -32,7 +34,7 @@ public:
                            std::function<void(Result<std::uint32_t>)> shown) override;
     void withdraw_notification(std::uint32_t number) override;
     Status start_global_shortcuts(ShortcutEvents events) override;
-    Status bind_global_shortcut(const Shortcut& shortcut) override;
+    Status bind_global_shortcut(const Shortcut& shortcut, const std::string& description) override;
     Status set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) override;
 
 private:
@@ -43,6 +45,10 @@ private:
     WindowTable& windows_;
     DesktopNotifications notifications_;
     GlobalShortcuts global_shortcuts_;
+    // Where the display is not X11.
+    std::unique_ptr<PortalShortcuts> portal_shortcuts_;
+    ShortcutEvents shortcut_events_;
+    ToggleWindowAction toggle_window_;
     std::unique_ptr<AppMenuBar> menu_bar_;
 };
 

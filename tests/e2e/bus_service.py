@@ -9,6 +9,7 @@ import queue
 import subprocess
 import sys
 import threading
+import time
 
 import harness
 
@@ -59,6 +60,31 @@ class ServiceProcess:
                 stream.close()
             except OSError:
                 pass
+
+
+class CallRecords:
+    """What a service reports of the calls it gets, kept for the test to read and wait on."""
+
+    def _start_records(self):
+        self._calls = []
+        self._lock = threading.Lock()
+
+    def received(self, record):
+        with self._lock:
+            self._calls.append(record)
+
+    def calls(self, method=None):
+        """The calls received so far, oldest first, of one method or all."""
+        with self._lock:
+            return [call for call in self._calls if method is None or call.get("method") == method]
+
+    def wait_for_calls(self, method, count, timeout=30):
+        deadline = time.monotonic() + timeout
+        while len(self.calls(method)) < count:
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %d %s call(s), got %s" % (count, method, self.calls()))
+            time.sleep(0.05)
+        return self.calls(method)
 
 
 def report(record):

@@ -6,8 +6,6 @@ The server runs in a process of its own (bus_service); the test talks to it thro
 NotificationServer."""
 
 import sys
-import threading
-import time
 
 import bus_service
 
@@ -45,30 +43,12 @@ DISMISSED = 2
 CLOSED_BY_CALL = 3
 
 
-class NotificationServer(bus_service.ServiceProcess):
+class NotificationServer(bus_service.CallRecords, bus_service.ServiceProcess):
     """The server on the bus of `env`, with these capabilities; stop() ends it."""
 
     def __init__(self, env, capabilities=("actions", "body")):
-        self._calls = []
-        self._lock = threading.Lock()
+        self._start_records()
         super().__init__(__file__, list(capabilities), env, "the notification server (%s)" % NAME)
-
-    def received(self, record):
-        with self._lock:
-            self._calls.append(record)
-
-    def calls(self, method=None):
-        """The calls received so far, oldest first, of one method or all."""
-        with self._lock:
-            return [call for call in self._calls if method is None or call["method"] == method]
-
-    def wait_for_calls(self, method, count, timeout=30):
-        deadline = time.monotonic() + timeout
-        while len(self.calls(method)) < count:
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %d %s call(s), got %s" % (count, method, self.calls()))
-            time.sleep(0.05)
-        return self.calls(method)
 
     def click(self, number):
         """The user clicks the notification: the "default" action, then it closes."""

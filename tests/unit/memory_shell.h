@@ -232,9 +232,11 @@ public:
         shortcut_events = std::move(events);
         return {};
     }
-    Status bind_global_shortcut(const Shortcut& shortcut) override {
+    std::vector<std::string> shortcut_descriptions;
+    Status bind_global_shortcut(const Shortcut& shortcut, const std::string& description) override {
         if (shortcut_bind_failure) return Error{*shortcut_bind_failure};
         bound_shortcuts.push_back(shortcut);
+        shortcut_descriptions.push_back(description);
         return {};
     }
 

@@ -254,7 +254,7 @@ struct ShortcutDesk {
         EXPECT_TRUE(shell.create_window({.label = "kelo"}).ok());
         shell.show("kelo");
         testing::internal::CaptureStderr();
-        shortcut = ActivationShortcut::set_up(shell, visibility, text, [this] { return now; });
+        shortcut = ActivationShortcut::set_up(shell, visibility, text, "Kelo Test", [this] { return now; });
         printed = testing::internal::GetCapturedStderr();
     }
     bool visible() { return shell.is_visible("kelo").value_or(false); }
@@ -293,6 +293,34 @@ TEST(ActivationShortcut, SetUpBindsTheParsedShortcutOrPrintsWhy) {
         EXPECT_EQ(static_cast<bool>(desk.shell.shortcut_events.pressed), c.facility_started) << c.printed;
         EXPECT_TRUE(desk.shell.bound_shortcuts.empty());
     }
+}
+
+TEST(ActivationShortcut, PrintsHowTheDesktopBoundItOrTheCommandToBindByHand) {
+    ShortcutDesk desk;
+    EXPECT_EQ(desk.shell.shortcut_descriptions, std::vector<std::string>{"Show or hide Kelo Test"});
+    const auto printed = [&desk](const std::function<void(ShortcutEvents&)>& report) {
+        testing::internal::CaptureStderr();
+        report(desk.shell.shortcut_events);
+        return testing::internal::GetCapturedStderr();
+    };
+    const Shortcut keys = desk.shell.bound_shortcuts.at(0);
+    const struct {
+        std::function<void(ShortcutEvents&)> report;
+        const char* printed;
+    } cases[] = {
+        {[&](ShortcutEvents& e) { e.bound(keys, "Ctrl+Shift+K"); },
+         "[Kelo] The desktop bound the global shortcut Ctrl+Shift+K (Ctrl+Shift+K).\n"},
+        {[&](ShortcutEvents& e) { e.bound(keys, ""); },
+         "[Kelo] The desktop took the global shortcut Ctrl+Shift+K without keys yet; set Ctrl+Shift+K for it in the "
+         "desktop's keyboard settings.\n"},
+        {[&](ShortcutEvents& e) { e.unbound(keys, "no portal", std::string("app-toggle --now")); },
+         "[Kelo] The desktop binds no global shortcut here (no portal). To show and hide Kelo Test with Ctrl+Shift+K, "
+         "bind Ctrl+Shift+K in the desktop's keyboard settings to the command: app-toggle --now\n"},
+        {[&](ShortcutEvents& e) { e.unbound(keys, "no portal", Error{"no command reaches it"}); },
+         "[Kelo] The desktop binds no global shortcut here (no portal), and no command reaches it; Ctrl+Shift+K does "
+         "nothing.\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printed(c.report), c.printed);
 }
 
 TEST(ActivationShortcut, DebouncedFromSetupAndBetweenPresses) {

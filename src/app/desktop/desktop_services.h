@@ -29,10 +29,16 @@ struct NotificationServer {
 };
 
 // What the global-shortcut facility reports of a bound shortcut: its key going down (again
-// and again while it is held, as keyboards repeat) and coming up.
+// and again while it is held, as keyboards repeat) and coming up. Where the desktop binds keys for
+// the app (the portal on Wayland), it also tells later how that went.
 struct ShortcutEvents {
     std::function<void(const Shortcut&)> pressed;
     std::function<void(const Shortcut&)> released;
+    // Bound to `keys` as the desktop names them; empty when it left picking them to the user.
+    std::function<void(const Shortcut&, const std::string& keys)> bound;
+    // Nothing bound, and why; `command` does the same from the desktop's own keyboard settings, or
+    // says why no command can reach the app.
+    std::function<void(const Shortcut&, const std::string& why, const Result<std::string>& command)> unbound;
 };
 
 // What the desktop's notification server reports, by its number for a notification.
@@ -70,7 +76,8 @@ public:
 
     // The global-shortcut facility; `events` get what the desktop reports of each bound shortcut.
     virtual Status start_global_shortcuts(ShortcutEvents events) = 0;
-    virtual Status bind_global_shortcut(const Shortcut& shortcut) = 0;
+    // `description` is what the desktop shows for it.
+    virtual Status bind_global_shortcut(const Shortcut& shortcut, const std::string& description) = 0;
 
     // The application menu with its accelerators, for every window.
     virtual Status set_app_menu(const std::vector<Submenu>& menu, MenuEvents events) = 0;
