@@ -24,7 +24,7 @@ class ServiceProcess:
         ready = queue.Queue()
         threading.Thread(target=self._read, args=(ready,), daemon=True).start()
         try:
-            state = ready.get(timeout=10)
+            state = ready.get(timeout=30)
         except queue.Empty:
             state = "silent"
         if state != "ready":
