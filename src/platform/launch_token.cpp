@@ -36,8 +36,9 @@ void add_platform_data(GApplication* application, GVariantBuilder* builder) {
     g_variant_builder_add(builder, "{sv}", "activation-token", g_variant_new_string(token.c_str()));
 }
 
-// Every activation's token takes the one route to the window it presents. GTK 3 itself reads only the
-// first name, and puts it where any next present would take it, whichever action that is.
+// GTK 3 reads only desktop-startup-id and leaves it for whichever window is presented next. Here a launcher's
+// token, by either name, goes the way the tray's and the notifications' go: to the window this activation
+// presents, and to no later one.
 void before_emit(GApplication* application, GVariant* platform_data) {
     const char* token = nullptr;
     if (!g_variant_lookup(platform_data, "activation-token", "&s", &token))
@@ -54,7 +55,7 @@ void before_emit(GApplication* application, GVariant* platform_data) {
     g_autoptr(GVariant) without_token = g_variant_ref_sink(g_variant_builder_end(&rest));
     auto* base = static_cast<GApplicationClass*>(g_type_class_peek(GTK_TYPE_APPLICATION));
     base->before_emit(application, without_token);
-    begin_user_action(token ? std::optional<std::string>(token) : std::nullopt);
+    begin_user_action(token && *token ? std::optional<std::string>(token) : std::nullopt);
 }
 
 void class_init(gpointer type_class, gpointer) {

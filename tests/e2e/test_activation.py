@@ -8,7 +8,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import (App, PageServer, PAGES_PORT, WaylandDesktop, WebDriver, BUILD_DIR, app_binary, gi_python,
+from harness import (App, DesktopCase, PageServer, PAGES_PORT, WaylandDesktop, WebDriver, BUILD_DIR, app_binary, gi_python,
                      wait_for)
 from notification_server import NotificationServer
 from test_window_geometry import OTHER_WINDOW
@@ -60,7 +60,7 @@ class Tray(SwayCase):
         super().setUp()
         self.host = TrayHost(self.desktop.env)
         self.addCleanup(self.host.stop)
-        self.app = App(self.desktop, "tray")
+        self.app = App(self.desktop, "tray", env={"LANGUAGE": "en"})
         self.addCleanup(self.app.kill)
         self.item = self.host.next_item()
         self.assertNotIn("error", self.item)
@@ -78,6 +78,23 @@ class Tray(SwayCase):
         self.assertIsNone(self.host.activate(self.item, TOKEN_TOOL)["error"])
         wait_for(lambda: self.desktop.windows(pid), what="the window shown again")
         self.assert_raised(pid)
+
+
+class X11Tray(DesktopCase):
+    """sway cannot minimize a window; openbox can, and the tray's Show brings the window back focused."""
+
+    def test_the_menus_show_brings_a_minimized_window_back(self):
+        host = TrayHost(self.desktop.env)
+        self.addCleanup(host.stop)
+        app = App(self.desktop, "tray", env={"LANGUAGE": "en"})
+        self.addCleanup(app.kill)
+        item = host.next_item()
+        window = wait_for(lambda: self.desktop.visible_windows(app.process.pid), what="the window")[0]
+        self.desktop.x("xdotool", "windowminimize", window)
+        wait_for(lambda: not self.desktop.visible_windows(app.process.pid), what="the window minimized")
+        self.assertIsNone(host.click(item, "Show")["error"])
+        wait_for(lambda: window in self.desktop.visible_windows(app.process.pid), what="the window back")
+        wait_for(lambda: self.desktop.x("xdotool", "getactivewindow").strip() == window, what="the focus")
 
 
 class Notification(SwayCase):
