@@ -48,6 +48,7 @@ class SwayCase(unittest.TestCase):
         """Another program's window over the app's focused one, with the focus."""
         wait_for(lambda: self.desktop.focused_pid() == pid, what="the app's window focused")
         other = subprocess.Popen([gi_python(), "-c", OTHER_WINDOW], env=self.desktop.env)
+        self.addCleanup(other.wait)
         self.addCleanup(other.kill)
         wait_for(lambda: self.desktop.focused_pid() == other.pid, what="the other window focused")
 
