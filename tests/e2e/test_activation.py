@@ -113,12 +113,11 @@ class Notification(SwayCase):
         self.assertEqual([c["number"] for c in server.wait_for_calls("CloseNotification", 1)], [number])
 
 
-class BusActivation(SwayCase):
-    """A launcher of a DBusActivatable entry: org.freedesktop.Application.Activate with its token, the bus
-    starting the app from the service file the build writes, in a folder only the test's bus reads."""
+class BusActivated:
+    """A launcher of a DBusActivatable entry: org.freedesktop.Application.Activate, the bus starting the app
+    from the service file the build writes, in a folder only the test's bus reads."""
 
-    def setUp(self):
-        super().setUp()
+    def install_service(self):
         program = app_binary("basic")
         service = subprocess.run([KELO_CONFIG, "dbus-service", os.path.join(HERE, "manifest.json"), program,
                                   os.path.join(HERE, "configs", "basic.json")],
@@ -132,22 +131,51 @@ class BusActivation(SwayCase):
                                path, "--method", method, *arguments],
                               env=self.desktop.env, capture_output=True, text=True, check=True).stdout.strip()
 
-    def activate(self):
-        token = subprocess.run([TOKEN_TOOL], env=self.desktop.env, capture_output=True, text=True,
-                               check=True).stdout.strip()
+    def activate(self, platform_data="{}"):
         self.bus(IDENTIFIER, "/" + IDENTIFIER.replace(".", "/"), "org.freedesktop.Application.Activate",
-                 "{'activation-token': <'%s'>}" % token)
+                 platform_data)
 
-    def test_the_bus_starts_the_app_and_a_second_activation_raises_it(self):
-        self.activate()
+    def started_app(self):
+        """The process the bus started for the name."""
         answer = self.bus("org.freedesktop.DBus", "/org/freedesktop/DBus",
                           "org.freedesktop.DBus.GetConnectionUnixProcessID", IDENTIFIER)
         pid = int(answer.strip("(),").split()[-1])
         self.addCleanup(end, pid)
+        return pid
+
+
+class BusActivation(BusActivated, SwayCase):
+    def setUp(self):
+        super().setUp()
+        self.install_service()
+
+    def activate_with_token(self):
+        token = subprocess.run([TOKEN_TOOL], env=self.desktop.env, capture_output=True, text=True,
+                               check=True).stdout.strip()
+        self.activate("{'activation-token': <'%s'>}" % token)
+
+    def test_the_bus_starts_the_app_and_a_second_activation_raises_it(self):
+        self.activate_with_token()
+        pid = self.started_app()
         wait_for(lambda: self.desktop.windows(pid), timeout=30, what="the window of the app the bus started")
         self.cover(pid)
-        self.activate()
+        self.activate_with_token()
         self.assert_raised(pid)
+
+
+class X11BusActivation(BusActivated, DesktopCase):
+    def test_the_bus_starts_the_app_and_a_second_activation_brings_it_to_the_focus(self):
+        self.install_service()
+        self.activate()
+        pid = self.started_app()
+        window = wait_for(lambda: self.desktop.visible_windows(pid), timeout=30, what="the window")[0]
+        other = subprocess.Popen([gi_python(), "-c", OTHER_WINDOW], env=self.desktop.env)
+        self.addCleanup(other.wait)
+        self.addCleanup(other.kill)
+        active = lambda: self.desktop.x("xdotool", "getactivewindow").strip()
+        wait_for(lambda: active() in self.desktop.visible_windows(other.pid), what="the other window focused")
+        self.activate()
+        wait_for(lambda: active() == window, what="the app's window focused")
 
 
 if __name__ == "__main__":
