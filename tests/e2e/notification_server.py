@@ -72,11 +72,11 @@ class NotificationServer(bus_service.ServiceProcess):
             time.sleep(0.05)
         return self.calls(method)
 
-    def click(self, number, token_tool=None, token_for=None):
+    def click(self, number, token_tool=None):
         """The user clicks the notification: the "default" action, then it closes. With `token_tool` (a
         program printing a new activation token of the compositor) the server first sends the token for the
-        click (ActivationToken), as a Wayland server does; `token_for` sends it for another number instead."""
-        self.send({"click": number, "token_tool": token_tool, "token_for": number if token_for is None else token_for})
+        click (ActivationToken), as a Wayland server does."""
+        self.send({"click": number, "token_tool": token_tool})
 
     def dismiss(self, number):
         self.send({"dismiss": number})
@@ -123,7 +123,7 @@ def _serve(capabilities):
         if "click" in order:
             if order.get("token_tool"):
                 token = subprocess.run([order["token_tool"]], capture_output=True, text=True, check=True).stdout
-                emit("ActivationToken", "(us)", (order["token_for"], token.strip()))
+                emit("ActivationToken", "(us)", (order["click"], token.strip()))
             emit("ActionInvoked", "(us)", (order["click"], "default"))
             close(order["click"], DISMISSED)
         elif "dismiss" in order:
