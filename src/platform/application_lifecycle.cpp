@@ -31,6 +31,23 @@ bool asks_for_automation(int argc, char** argv) {
     return false;
 }
 
+// The switch a D-Bus service file starts the app with, for a launcher's Activate that follows.
+constexpr const char* kServiceSwitch = "--gapplication-service";
+
+bool started_as_service(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], kServiceSwitch) == 0) return true;
+    return false;
+}
+
+// A restart is the user's own start: the bus started the app once, and waits for it no more.
+std::vector<std::string> arguments_for_restart(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        if (i == 0 || std::strcmp(argv[i], kServiceSwitch) != 0) arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
 GtkApplication* make_application(const HostOptions& options, bool automation) {
     const char* id = g_application_id_is_valid(options.application_id.c_str()) ? options.application_id.c_str() : nullptr;
     if (!id) log_line("Not a valid application id, so no single instance: " + options.application_id);
@@ -77,7 +94,8 @@ void start_again(GApplication* application, const std::vector<std::string>& argu
 ApplicationLifecycle::ApplicationLifecycle(int argc, char** argv, HostOptions options)
     : options_(std::move(options)),
       program_name_(argc > 0 ? argv[0] : "kelo"),
-      arguments_(argv, argv + argc),
+      arguments_(arguments_for_restart(argc, argv)),
+      service_(started_as_service(argc, argv)),
       application_(make_application(options_, asks_for_automation(argc, argv))),
       web_context_(options_, asks_for_automation(argc, argv)),
       windows_(application_.get(), web_context_, options_),
@@ -91,9 +109,11 @@ int ApplicationLifecycle::run(DesktopEvents& events) {
     g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
     g_signal_connect(application_.get(), "shutdown", G_CALLBACK(on_shutdown), this);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_terminate_signal, this);
-    // Our switches are ours; GApplication sees none of them.
-    char* args[] = {program_name_.data(), nullptr};
-    const int status = g_application_run(G_APPLICATION(application_.get()), 1, args);
+    // Our switches are ours; GApplication sees only the bus's: started by it, the app waits for the launcher's
+    // Activate and shows its window then.
+    std::string service_switch = kServiceSwitch;
+    char* args[] = {program_name_.data(), service_ ? service_switch.data() : nullptr, nullptr};
+    const int status = g_application_run(G_APPLICATION(application_.get()), service_ ? 2 : 1, args);
     if (restart_) start_again(G_APPLICATION(application_.get()), arguments_);
     return exit_status_ ? exit_status_ : status;
 }

@@ -45,6 +45,7 @@ private:
     const HostOptions options_;
     std::string program_name_;
     std::vector<std::string> arguments_;  // as started, for a restart
+    bool service_;                        // started by the session bus
     // Goes last: the windows and the web context go first.
     std::unique_ptr<GtkApplication, Unref> application_;
     WebContext web_context_;

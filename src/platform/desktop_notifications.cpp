@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
+#include "platform/pending_activation.h"
 #include "util/log.h"
 
 namespace kelo::platform {
@@ -102,16 +104,26 @@ void DesktopNotifications::on_vanished(GDBusConnection*, const char*, gpointer s
 
 void DesktopNotifications::on_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
                                      GVariant* parameters, gpointer self) {
-    const auto& events = static_cast<DesktopNotifications*>(self)->events_;
+    auto* notifications = static_cast<DesktopNotifications*>(self);
+    const auto& events = notifications->events_;
     guint32 number = 0;
-    if (std::strcmp(signal, "ActionInvoked") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    if (std::strcmp(signal, "ActivationToken") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+        const char* token = nullptr;
+        g_variant_get(parameters, "(u&s)", &number, &token);
+        // Another app's notification's token would raise our window for a click on theirs.
+        if (notifications->shown_.contains(number)) notifications->token_ = Token{number, token};
+    } else if (std::strcmp(signal, "ActionInvoked") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
         const char* action = nullptr;
         g_variant_get(parameters, "(u&s)", &number, &action);
-        if (std::strcmp(action, "default") == 0 && events.clicked) events.clicked(number);
+        const std::optional<Token> token = std::exchange(notifications->token_, std::nullopt);
+        if (std::strcmp(action, "default") != 0 || !notifications->shown_.contains(number)) return;
+        begin_user_action(token && token->number == number ? std::optional(token->token) : std::nullopt);
+        if (events.clicked) events.clicked(number);
     } else if (std::strcmp(signal, "NotificationClosed") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
         guint32 reason = 0;
         g_variant_get(parameters, "(uu)", &number, &reason);
+        notifications->shown_.erase(number);
         if (events.closed) events.closed(number);
     }
 }
@@ -137,24 +149,30 @@ void DesktopNotifications::show(const DesktopNotification& notification,
     }
     GVariant* arguments = g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon ? icon : "",
                                         notification.title.c_str(), notification.body.c_str(), &actions, &hints, -1);
+    struct Pending {
+        DesktopNotifications* notifications;
+        std::function<void(Result<std::uint32_t>)> shown;
+    };
+    // The client lives as long as the app; the number is kept before anyone hears of it.
     g_dbus_connection_call(
         bus_, kName, kPath, kName, "Notify", arguments, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
         nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            using Shown = std::function<void(Result<std::uint32_t>)>;
-            std::unique_ptr<Shown> shown(static_cast<Shown*>(data));
+            std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
             GError* error = nullptr;
             GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-            if (!answer) return (*shown)(Error{take_message(error)});
+            if (!answer) return pending->shown(Error{take_message(error)});
             guint32 number = 0;
             g_variant_get(answer, "(u)", &number);
             g_variant_unref(answer);
-            (*shown)(number);
+            pending->notifications->shown_.insert(number);
+            pending->shown(number);
         },
-        new std::function<void(Result<std::uint32_t>)>(std::move(shown)));
+        new Pending{this, std::move(shown)});
 }
 
 void DesktopNotifications::withdraw(std::uint32_t number) {
+    shown_.erase(number);
     if (!bus_) return;
     // Already gone is an error from the server, and no matter.
     g_dbus_connection_call(bus_, kName, kPath, kName, "CloseNotification", g_variant_new("(u)", number), nullptr,

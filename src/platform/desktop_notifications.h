@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/desktop/desktop_services.h"
@@ -12,7 +13,8 @@
 namespace kelo::platform {
 
 // A client of the desktop's notification server (org.freedesktop.Notifications) on the
-// session bus. A click is the "default" action; closing withdraws.
+// session bus. A click is the "default" action; closing withdraws. The activation token a server sends
+// just before a click presents the window that click brings up.
 class DesktopNotifications {
 public:
     DesktopNotifications() = default;
@@ -43,6 +45,13 @@ private:
     guint watch_ = 0;
     // Counts the owners seen, so that an answer from an owner that has gone since is ignored.
     unsigned owner_ = 0;
+    // Ours until closed: only a click on one of them comes with a token we take.
+    std::set<std::uint32_t> shown_;
+    struct Token {
+        std::uint32_t number;
+        std::string token;
+    };
+    std::optional<Token> token_;  // for the click that follows it
 };
 
 }  // namespace kelo::platform

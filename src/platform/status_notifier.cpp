@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/pending_activation.h"
 #include "platform/tray_image.h"
 #include "util/log.h"
 
@@ -35,6 +36,7 @@ constexpr const char* kInterfaces = R"xml(<node>
     <method name="SecondaryActivate">
       <arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/>
     </method>
+    <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
     <method name="Scroll">
       <arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/>
     </method>
@@ -215,8 +217,15 @@ void StatusNotifierItem::register_with_watcher() {
 }
 
 void StatusNotifierItem::on_item_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                                      GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
+                                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
     auto* item = static_cast<StatusNotifierItem*>(self);
+    // Hosts send it just before the click it is for.
+    if (std::strcmp(method, "ProvideXdgActivationToken") == 0) {
+        const char* token = nullptr;
+        g_variant_get(parameters, "(&s)", &token);
+        offer_activation_token(token);
+        return g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
     g_dbus_method_invocation_return_value(invocation, nullptr);
     // Hosts send a left click as Activate, a middle click as SecondaryActivate and ask
     // for a menu with ContextMenu; the core decides which of them does anything.
@@ -225,7 +234,9 @@ void StatusNotifierItem::on_item_call(GDBusConnection*, const char*, const char*
     if (std::strcmp(method, "Activate") == 0) button = Event::Button::left;
     else if (std::strcmp(method, "SecondaryActivate") == 0) button = Event::Button::middle;
     else if (std::strcmp(method, "ContextMenu") == 0) button = Event::Button::right;
-    if (button && item->events_.icon)
+    if (!button) return;
+    begin_user_action();
+    if (item->events_.icon)
         item->events_.icon({.kind = Event::Kind::click, .button = *button, .state = Event::ButtonState::up});
 }
 
@@ -277,8 +288,9 @@ GVariant* StatusNotifierItem::layout(int id, int depth, const char* const* names
 }
 
 void StatusNotifierItem::menu_event(int id, const char* event) {
-    if (id > 0 && has_item(id) && std::strcmp(event, "clicked") == 0 && events_.menu_item)
-        events_.menu_item(plan_.menu[static_cast<std::size_t>(id - 1)].id);
+    if (id <= 0 || !has_item(id) || std::strcmp(event, "clicked") != 0) return;
+    begin_user_action();
+    if (events_.menu_item) events_.menu_item(plan_.menu[static_cast<std::size_t>(id - 1)].id);
 }
 
 void StatusNotifierItem::on_menu_call(GDBusConnection*, const char*, const char*, const char*, const char* method,

@@ -10,6 +10,7 @@
 #include "platform/lone_alt.h"
 #include "platform/media_settings.h"
 #include "platform/page_printing.h"
+#include "platform/pending_activation.h"
 #include "platform/random_token.h"
 #include "platform/sign_in_handler.h"
 #include "platform/swipe_devices.h"
@@ -187,6 +188,8 @@ void WebWindow::focus() {
     if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
     // Wayland has no unminimize of its own: the activation that presenting asks for brings the window back.
     gtk_window_deiconify(window_);
+    // On Wayland GTK activates the window with it; without one the compositor may only mark the window urgent.
+    if (const auto token = take_activation_token()) gtk_window_set_startup_id(window_, token->c_str());
     gtk_window_present(window_);
     gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 }

@@ -31,6 +31,19 @@ check "unreadable" 2 "" "kelo-config: cannot read $work/none.json" check "$work/
 check "desktop-entry" 0 "$(printf '%s\n' "[Desktop Entry]" "Type=Application" "Name=Kelo" "Exec=\"/opt/my apps/kelo\"" \
   "Icon=org.kelo.app" "StartupWMClass=org.kelo.app" "StartupNotify=true" "Terminal=false" "Categories=Network;")" "" \
   desktop-entry "$root/kelo.manifest.json" "/opt/my apps/kelo"
+check "desktop-entry of a single instance" 0 "$(printf '%s\n' "[Desktop Entry]" "Type=Application" "Name=Kelo" \
+  "DBusActivatable=true" "Exec=/usr/bin/org.kelo.app" "Icon=org.kelo.app" "StartupWMClass=org.kelo.app" \
+  "StartupNotify=true" "Terminal=false" "Categories=Network;")" "" \
+  desktop-entry "$root/kelo.manifest.json" /usr/bin/org.kelo.app "$root/kelo.json"
+check "dbus-service" 0 "$(printf '%s\n' "[D-BUS Service]" "Name=org.kelo.app" \
+  "Exec='/opt/my apps/kelo' --gapplication-service")" "" \
+  dbus-service "$root/kelo.manifest.json" "/opt/my apps/kelo" "$root/kelo.json"
+sed 's/"multi_instance": false/"multi_instance": true/' "$root/kelo.json" >"$work/multi.json"
+check "desktop-entry of many instances" 0 "$("$tool" desktop-entry "$root/kelo.manifest.json" /usr/bin/kelo)" "" \
+  desktop-entry "$root/kelo.manifest.json" /usr/bin/kelo "$work/multi.json"
+check "dbus-service of many instances" 0 "" \
+  "kelo-config: no service file: the bus cannot start org.kelo.app, which runs as many instances" \
+  dbus-service "$root/kelo.manifest.json" /usr/bin/kelo "$work/multi.json"
 check "desktop-entry of no manifest" 1 "" \
   "Failed to parse the application manifest: missing field \`productName\` at line 6 column 1" \
   desktop-entry "$here/no_window.json" /usr/bin/kelo

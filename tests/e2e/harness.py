@@ -24,13 +24,14 @@ PAGES_PORT = 8741  # the test configurations name it
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"  # how WebDriver names an element reference
 
 # The test's session bus: like the desktop's, but it starts no service installed on the machine or
-# for the user, so a test meets only the services it started itself.
+# for the user, so a test meets only the services it started itself or put in its own folder (bus_services).
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <keep_umask/>
   <listen>unix:dir=%s</listen>
+  <servicedir>%s</servicedir>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -232,8 +233,10 @@ class Desktop:
             "NO_AT_BRIDGE": "1",
         })
         bus_config = os.path.join(self.home, "bus.conf")
+        self.bus_services = os.path.join(self.home, "bus-services")
+        os.makedirs(self.bus_services)
         with open(bus_config, "w") as f:
-            f.write(BUS_CONFIG % self.env["XDG_RUNTIME_DIR"])
+            f.write(BUS_CONFIG % (self.env["XDG_RUNTIME_DIR"], self.bus_services))
         bus = subprocess.run(["dbus-daemon", "--config-file=" + bus_config, "--fork", "--print-address=1",
                               "--print-pid=1"], env=self.env, capture_output=True, text=True, check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]

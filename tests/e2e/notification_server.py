@@ -5,6 +5,7 @@ told, reports a click or a dismissal the way a real server does.
 The server runs in a process of its own (bus_service); the test talks to it through
 NotificationServer."""
 
+import subprocess
 import sys
 
 import bus_service
@@ -34,6 +35,7 @@ INTERFACE = """
     </method>
     <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
     <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
   </interface>
 </node>
 """
@@ -50,9 +52,11 @@ class NotificationServer(bus_service.CallRecords, bus_service.ServiceProcess):
         self._start_records()
         super().__init__(__file__, list(capabilities), env, "the notification server (%s)" % NAME)
 
-    def click(self, number):
-        """The user clicks the notification: the "default" action, then it closes."""
-        self.send({"click": number})
+    def click(self, number, token_tool=None):
+        """The user clicks the notification: the "default" action, then it closes. With `token_tool` (a
+        program printing a new activation token of the compositor) the server first sends the token for the
+        click (ActivationToken), as a Wayland server does."""
+        self.send({"click": number, "token_tool": token_tool})
 
     def dismiss(self, number):
         self.send({"dismiss": number})
@@ -97,6 +101,9 @@ def _serve(capabilities):
 
     def on_order(order):
         if "click" in order:
+            if order.get("token_tool"):
+                token = subprocess.run([order["token_tool"]], capture_output=True, text=True, check=True).stdout
+                emit("ActivationToken", "(us)", (order["click"], token.strip()))
             emit("ActionInvoked", "(us)", (order["click"], "default"))
             close(order["click"], DISMISSED)
         elif "dismiss" in order:

@@ -163,6 +163,11 @@ class Install(PackCase):
             text = f.read()
         self.assertIn("Exec=%s\n" % program, text)
         self.assertIn("Icon=%s\n" % identifier, text)
+        # Launchers activate it over the bus, which starts the program when it is not running.
+        self.assertIn("DBusActivatable=true\n", text)
+        with open(os.path.join(data, "dbus-1", "services", identifier + ".service")) as f:
+            self.assertEqual(f.read(), "[D-BUS Service]\nName=%s\nExec=%s --gapplication-service\n"
+                             % (identifier, program))
         # Every size, drawn from the manifest's large icon rather than the page's small one, and
         # nothing of the scalable one that would not draw.
         icons = os.path.join(data, "icons", "hicolor")
@@ -220,7 +225,7 @@ class Install(PackCase):
         result = pack(self.env, "--uninstall", identifier)
         self.assertEqual(result.returncode, 0, result.stderr)
         gone = sorted(set(before) - set(files_under(self.desktop.home)))
-        self.assertEqual(len(gone), len(ICON_SIZES) + 3, gone)
+        self.assertEqual(len(gone), len(ICON_SIZES) + 4, gone)  # the icons, program, entry, metainfo, bus service
         self.assertTrue(all(identifier in path and not path.startswith(os.path.join("data", identifier))
                             for path in gone), gone)
         self.assertTrue(os.path.exists(second))
@@ -245,6 +250,7 @@ class Package(PackCase):
         contents = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True, check=True).stdout
         for path in ("./usr/bin/" + identifier, "./usr/share/applications/%s.desktop" % identifier,
                      "./usr/share/metainfo/%s.metainfo.xml" % identifier,
+                     "./usr/share/dbus-1/services/%s.service" % identifier,
                      "./usr/share/icons/hicolor/scalable/apps/%s.svg" % identifier,
                      "./usr/share/icons/hicolor/512x512/apps/%s.png" % identifier):
             self.assertIn(path, contents)

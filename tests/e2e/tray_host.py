@@ -5,6 +5,7 @@ layout), and clicks the icon or a menu item when told.
 The host runs in a process of its own (bus_service); the test talks to it through TrayHost."""
 
 import queue
+import subprocess
 
 import bus_service
 
@@ -62,16 +63,17 @@ class TrayHost(bus_service.ServiceProcess):
         except queue.Empty:
             raise AssertionError("no item registered with the tray host") from None
 
-    def activate(self, item):
-        """A left click on the icon."""
-        return self._order({"activate": item["service"]})
+    def activate(self, item, token_tool=None):
+        """A left click on the icon. With `token_tool` (a program printing a new activation token of the
+        compositor), the host first hands the item the token, as a Wayland panel does."""
+        return self._order({"activate": item["service"], "token_tool": token_tool})
 
-    def click(self, item, label):
-        """A click on the menu item with this label."""
+    def click(self, item, label, token_tool=None):
+        """A click on the menu item with this label (a token first, as for activate)."""
         ids = [entry["id"] for entry in item["menu"] if entry["label"] == label]
         if not ids:
             raise AssertionError("no menu item %r in %s" % (label, item["menu"]))
-        return self._order({"click": [item["service"], ids[0]]})
+        return self._order({"click": [item["service"], ids[0]], "token_tool": token_tool})
 
     def _order(self, order, timeout=15):
         self.send(order)
@@ -165,21 +167,28 @@ def _serve():
             return GLib.Variant("b", True)
         return GLib.Variant("i", 0)
 
+    def hand_token(name, path, tool):
+        if tool:
+            token = subprocess.run([tool], capture_output=True, text=True, check=True).stdout.strip()
+            call(name, path, ITEM, "ProvideXdgActivationToken", GLib.Variant("(s)", (token,)))
+
     def carry_out(order):
         try:
             if "activate" in order:
                 name, path = address(order["activate"], None)
+                hand_token(name, path, order.get("token_tool"))
                 call(name, path, ITEM, "Activate", GLib.Variant("(ii)", (0, 0)))
             elif "click" in order:
                 service, item_id = order["click"]
                 name, path = address(service, None)
+                hand_token(name, path, order.get("token_tool"))
                 menu_path = call(name, path, "org.freedesktop.DBus.Properties", "Get",
                                  GLib.Variant("(ss)", (ITEM, "Menu")), "(v)").unpack()[0]
                 call(name, menu_path, MENU, "Event",
                      GLib.Variant("(isvu)", (item_id, "clicked", GLib.Variant("i", 0), 0)))
             report({"done": order, "error": None})
-        except GLib.Error as error:
-            report({"done": order, "error": error.message})
+        except (GLib.Error, subprocess.CalledProcessError) as error:
+            report({"done": order, "error": str(error)})
 
     bus_service.serve(WATCHER, WATCHER_PATH, INTERFACE, on_call, on_property, carry_out,
                       lambda connection: state.update(connection=connection))

@@ -5,6 +5,7 @@
 
 #include "util/state_files.h"
 #include "app/config/config_parser.h"
+#include "app/packaging/dbus_service.h"
 #include "app/packaging/desktop_entry.h"
 #include "app/packaging/metainfo.h"
 #include "app/window/session_files.h"
@@ -117,6 +118,69 @@ TEST(DesktopEntry, LoginItemsAreMarkedAndKeepTheirState) {
     entry.autostart = Autostart{.enabled = false, .hidden = true};
     EXPECT_EQ(desktop_entry_text(entry).value(),
               launcher + "X-GNOME-Autostart-enabled=false\nHidden=true\nX-Kelo-Managed=true\n");
+}
+
+TEST(BusService, OnlyIdentifiersThatAreBusNamesGetOne) {
+    const struct {
+        std::string id;
+        bool bus_name;
+    } cases[] = {
+        {"org.example.chat", true},
+        {"org.example-co.Chat_2", true},
+        {"_a.-b", true},
+        {"chat", false},           // one element
+        {"org.example.2chat", false},  // an element starting with a digit
+        {"org..chat", false},
+        {".org.chat", false},
+        {"org.chat.", false},
+        {"org.ex ample", false},
+        {"org.exämple", false},
+        {"", false},
+        {"a." + std::string(253, 'b'), true},
+        {"a." + std::string(254, 'b'), false},  // longer than 255
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_bus_name(c.id), c.bus_name) << c.id;
+
+    auto config = parse_kelo_config(test::minimal_config()).value();
+    EXPECT_TRUE(activated_over_bus(manifest(), config));
+    Manifest odd = manifest();
+    odd.identifier = "org.example.1chat";
+    EXPECT_FALSE(activated_over_bus(odd, config));
+    EXPECT_FALSE(dbus_service_text(odd, "/usr/bin/chat").ok());
+    // Each launch is its own process: none can hold the name.
+    config.multi_instance = true;
+    EXPECT_FALSE(activated_over_bus(manifest(), config));
+}
+
+TEST(BusService, StartsTheInstalledProgramAsAServiceWhateverItsPath) {
+    const struct {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/usr/bin/org.example.chat", "/usr/bin/org.example.chat"},
+        {"/home/a b/.local/bin/chat", "'/home/a b/.local/bin/chat'"},
+        {"/opt/it's/chat", "'/opt/it'\\''s/chat'"},
+        {"/opt/$HOME/100%/\\x", "'/opt/$HOME/100%/\\x'"},
+    };
+    for (const auto& c : cases) {
+        const auto text = dbus_service_text(manifest(), c.path);
+        ASSERT_TRUE(text.ok()) << c.path;
+        EXPECT_EQ(text.value(), "[D-BUS Service]\nName=org.example.chat\nExec=" + std::string(c.exec) +
+                                    " --gapplication-service\n");
+    }
+    EXPECT_FALSE(dbus_service_text(manifest(), "/opt/new\nName=evil").ok());
+}
+
+TEST(DesktopEntry, AnActivatableLauncherSaysSoAndLoginItemsNever) {
+    DesktopEntry entry = app_desktop_entry(manifest(), "/usr/bin/chat");
+    EXPECT_FALSE(entry.dbus_activatable);  // the login item starts the program itself
+    const std::string plain = desktop_entry_text(entry).value();
+    entry.dbus_activatable = true;
+    const std::string activatable = desktop_entry_text(entry).value();
+    EXPECT_EQ(desktop_entry_boolean(activatable, "DBusActivatable"), true);
+    // The Exec line stays, for launchers that start programs.
+    EXPECT_EQ(desktop_entry_value(activatable, "Exec"), "/usr/bin/chat");
+    EXPECT_EQ(desktop_entry_boolean(plain, "DBusActivatable"), std::nullopt);
 }
 
 TEST(DesktopEntry, ValuesAreReadAsGLibReadsThem) {

@@ -62,6 +62,7 @@ Result<std::string> desktop_entry_text(const DesktopEntry& entry) {
     add_line(text, "Type", "Application");
     add_line(text, "Name", entry.name);
     if (!entry.comment.empty()) add_line(text, "Comment", entry.comment);
+    if (entry.dbus_activatable) add_line(text, "DBusActivatable", "true");
     add_line(text, "Exec", exec.value());
     add_line(text, "Icon", entry.icon);
     if (!entry.window_class.empty()) add_line(text, "StartupWMClass", entry.window_class);

@@ -26,6 +26,9 @@ struct DesktopEntry {
     std::string icon;
     std::string window_class;  // the windows' class, so docks group them under this entry
     std::optional<Autostart> autostart;  // set for the login item, which is marked as the app's
+    // Launchers then ask the running app on the session bus to come forward, with their activation token,
+    // and the bus starts it when it is not running. A login item leaves it out: it starts the program.
+    bool dbus_activatable = false;
 };
 
 // The app's own entry, named and drawn after its manifest, starting `program`.

@@ -66,7 +66,8 @@ def uninstall(identifier, say):
     data = user_dir("XDG_DATA_HOME", ".local/share")
     places = [os.path.join(os.path.expanduser("~"), ".local", "bin", identifier),
               os.path.join(data, "applications", identifier + ".desktop"),
-              os.path.join(data, "metainfo", identifier + ".metainfo.xml")]
+              os.path.join(data, "metainfo", identifier + ".metainfo.xml"),
+              os.path.join(data, "dbus-1", "services", identifier + ".service")]
     login_item = os.path.join(user_dir("XDG_CONFIG_HOME", ".config"), "autostart", identifier + ".desktop")
     if written_by_the_app(login_item):
         places.append(login_item)

@@ -1,5 +1,5 @@
 """An app made of the prebuilt program: its inputs stamped into a copy of it, and the files a
-desktop finds it by (launcher entry, metainfo, icons) beside it, laid out in a stage folder that
+desktop finds it by (launcher entry, metainfo, bus service, icons) beside it, laid out in a stage folder that
 mirrors the file system."""
 
 import os
@@ -28,11 +28,16 @@ def stage_app(kelo, stage, inputs, inject, icons, identifier, bindir, datadir):
     own_icon = os.path.join(inputs, "icons", "256x256.png")
     run([kelo.kelo_config, "stamp", kelo.template, staged(program), "--config", config, "--manifest", manifest,
          "--icon", own_icon, *injected], "stamping the app")
-    for folder, command, name in (("applications", ["desktop-entry", manifest, program], identifier + ".desktop"),
-                                  ("metainfo", ["metainfo", manifest, config], identifier + ".metainfo.xml")):
+    for folder, command, name in (
+            ("applications", ["desktop-entry", manifest, program, config], identifier + ".desktop"),
+            ("metainfo", ["metainfo", manifest, config], identifier + ".metainfo.xml"),
+            ("dbus-1/services", ["dbus-service", manifest, program, config], identifier + ".service")):
+        text = run([kelo.kelo_config, *command], "writing " + name)
+        if not text:
+            continue  # no service file: the bus cannot start a multi-instance app
         os.makedirs(staged(os.path.join(datadir, folder)))
         with open(staged(os.path.join(datadir, folder, name)), "w", encoding="utf-8") as f:
-            f.write(run([kelo.kelo_config, *command], "writing " + name))
+            f.write(text)
     for icon in icons:
         folder, kind = icon_place(icon)
         target = staged(os.path.join(datadir, "icons", "hicolor", folder, "apps", identifier + "." + kind))
