@@ -171,7 +171,9 @@ class Toast(PageScripts):
 
     def test_a_toast_is_styled_under_a_strict_policy(self):
         self.open(STRICT)
-        self.js("keloToast('Download started')")
+        # Kept on screen until it is seen painted, however long a loaded machine takes to paint it.
+        self.js("const timer = window.setTimeout; window.setTimeout = () => 0;"
+                "try { keloToast('Download started'); } finally { window.setTimeout = timer; }")
         style = self.js("""
             const box = document.body.lastElementChild, s = getComputedStyle(box), r = box.getBoundingClientRect();
             const edge = document.documentElement;
