@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PAGES_PORT, DrivenAppCase, gi_python, wait_for
+from harness import PAGES_PORT, DrivenAppCase, PageServer, WaylandDesktop, WebDriver, gi_python, wait_for
 
 PAGE = "http://127.0.0.1:%d/keys.html" % PAGES_PORT
 
@@ -137,6 +137,48 @@ class StuckPage(DrivenAppCase):
         # The engine calls the page unresponsive after a few seconds of silence; from then on the app acts itself.
         wait_for(quit_pressed, timeout=40, interval=1, what="the app to quit")
 
+
+
+class WaylandKeys(unittest.TestCase):
+    """The same presses on sway, typed through its virtual keyboard as a person types them."""
+
+    def setUp(self):
+        server = PageServer(PAGES_PORT)
+        self.addCleanup(server.stop)
+        self.desktop = WaylandDesktop()
+        self.addCleanup(self.desktop.close)
+        self.driver = WebDriver(self.desktop, "basic")
+        self.addCleanup(self.driver.close)
+        pid = wait_for(self.driver.app_pid, what="the app process")
+        wait_for(lambda: self.desktop.focused_pid() == pid, what="the app's window with the keyboard")
+
+    def js(self, script):
+        return self.driver.execute(script)
+
+    def open(self, number):
+        self.driver.navigate("%s?wayland=%d" % (PAGE, number))
+        wait_for(lambda: self.js("return window.loads") == 1, what="the page")
+
+    def type(self, *steps):
+        """wtype's steps: -M/-m a modifier down/up, -P/-p a key down/up, -s a pause in ms."""
+        subprocess.run(["wtype", *steps], env=self.desktop.env, check=True)
+
+    def test_keys_pressed_as_hands_press_them_act_once_whichever_is_released_first(self):
+        releases = {"r": ["-p", "r", "-s", "60", "-m", "ctrl"], "ctrl": ["-m", "ctrl", "-s", "60", "-p", "r"]}
+        for number, (first, release) in enumerate(releases.items()):
+            with self.subTest(released_first=first):
+                self.open(number)
+                self.type("-M", "ctrl", "-s", "60", "-P", "r", "-s", "60", *release)
+                wait_for(lambda: self.js("return window.loads") == 2, what="the reload")
+                time.sleep(1.5)  # a second action would have come within a frame or two
+                self.assertEqual(self.js("return window.loads"), 2)
+        self.open(len(releases))
+        self.addCleanup(lambda: self.js("localStorage.removeItem('htmlZoom'); setZoom('100%')"))
+        normal = self.js("return window.innerWidth")
+        self.type("-M", "ctrl", "-s", "60", "-P", "equal", "-s", "300", "-m", "ctrl", "-s", "60", "-p", "equal")
+        wait_for(lambda: abs(self.js("return window.innerWidth") - normal / 1.1) <= 2, what="zoom 110%")
+        time.sleep(1.5)
+        self.assertLessEqual(abs(self.js("return window.innerWidth") - normal / 1.1), 2, "one step only")
 
 if __name__ == "__main__":
     unittest.main()
