@@ -170,7 +170,7 @@ def main():
                                              "--no-first-run", "--disable-background-networking",
                                              "--disable-component-update", "--disable-sync", "--window-size=1024,786"], gl))
         else:
-            print("chromium not found: apt-get install chromium to compare with it")
+            print("chromium not found: scripts/install-deps bench (or apt-get install chromium) to compare with it")
         results = {name: [] for name, _, _ in peers}
         for _ in range(args.runs):  # interleaved, so drift hits every peer alike
             for name, command, env in peers:
