@@ -17,6 +17,7 @@
 #include "platform/user_scripts.h"
 #include "platform/web_view_settings.h"
 #include "util/page_call.h"
+#include "util/startup_trace.h"
 
 namespace kelo::platform {
 
@@ -99,6 +100,7 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     leave_ = std::make_unique<LeaveConfirmation>(window_, web_view_);
 
     if (!plan.opener) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
+    trace_startup("load asked");
     // The site itself once its challenges have their answers in place.
     if (plan.sign_in) webkit_web_view_load_uri(web_view_, plan.sign_in->address.c_str());
 }
