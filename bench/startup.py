@@ -67,6 +67,12 @@ class Beacon(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def end_headers(self):
+        # Asked for at every launch, by every peer: a browser that keeps it in its cache would send no request.
+        if self.path == "/page.html":
+            self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
     def do_POST(self):
         if self.path == "/load":
             self.server.loaded_at = time.monotonic()
