@@ -283,7 +283,8 @@ ColdLoad cold_load(const std::string& url, const std::vector<kelo::InitScript>& 
 int cold(const std::string& url, int rounds, const std::vector<kelo::InitScript>& scripts) {
     std::vector<std::string> names, bare_names;
     const auto with_scripts = marked(scripts, names);
-    const auto marks_only = marked({}, bare_names);  // what the marks cost by themselves
+    // What the marks cost by themselves: the same marks around a script of one token, in every frame.
+    const auto marks_only = marked({kelo::InitScript{.source = "0", .all_frames = true}}, bare_names);
     std::vector<ColdLoad> with, without;
     for (int round = 0; round < rounds + 1; ++round) {
         // Turns alternate, so whatever the first load of a pair pays, both pay alike.
