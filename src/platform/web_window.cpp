@@ -75,8 +75,10 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     drawn_load_ = std::make_unique<DrawnLoadReport>(web_view_, [this](const std::string& uri) { report_loaded(uri); });
     // Asked for before the window is built: the engine starts the page's process on the load, and the page's
     // first word comes back once the main loop turns, when the window is there.
-    if (!plan.opener) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
-    trace_startup("load asked");
+    if (!plan.opener) {  // a popup loads what was asked
+        webkit_web_view_load_uri(web_view_, plan.start_url.c_str());
+        trace_startup("load asked");
+    }
 
     window_ = GTK_WINDOW(gtk_application_window_new(application));
     gtk_window_set_title(window_, plan.title.c_str());
