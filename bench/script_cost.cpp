@@ -7,13 +7,19 @@
 // start and in its DOMContentLoaded listeners, from marks set between the modules (means of
 // times the engine rounds to the millisecond, so many rounds are needed).
 //
-// usage: kelo-bench-scripts URL [ROUNDS] [--by-module]   (needs a display; bench/script_cost.py gives it one)
+// With --cold every load is the first of a fresh web process, as the app's first page is: the same
+// page with and without the app's scripts, each in a context of its own made for that one load. Prints
+// the page's times, the scripts' own time at document start in the top frame, module by module, and in
+// each subframe (the frame's page runs a script of its own, so the engine's global object is made either way).
+//
+// usage: kelo-bench-scripts URL [ROUNDS] [--by-module|--cold]   (needs a display; bench/script_cost.py gives it one)
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,20 +134,22 @@ std::string module_name(const std::string& source) {
 // listener of its own that notes the time when the listeners before it have run.
 std::vector<kelo::InitScript> marked(const std::vector<kelo::InitScript>& scripts, std::vector<std::string>& names) {
     std::vector<kelo::InitScript> result;
-    auto mark = [&](const std::string& name) {
+    // A mark runs in the frames its script runs in, so a subframe holds the marks of its own scripts.
+    auto mark = [&](const std::string& name, bool all_frames) {
         const std::string index = std::to_string(names.size());
         names.push_back(name);
         result.push_back({"(window.__keloMarks ||= [])[" + index + "] = performance.now();"
                           " document.addEventListener('DOMContentLoaded', () => (window.__keloDcl ||= [])[" + index +
                               "] = performance.now());",
-                          false});
+                          all_frames});
     };
     for (const auto& script : scripts) {
-        if (script.world.empty()) mark(script.source.rfind("window.keloConfig = ", 0) == 0 ? "(configuration)"
-                                                                                         : module_name(script.source));
+        if (script.world.empty())
+            mark(script.source.rfind("window.keloConfig = ", 0) == 0 ? "(configuration)" : module_name(script.source),
+                 script.all_frames);
         result.push_back(script);
     }
-    mark("(end)");
+    mark("(end)", true);
     return result;
 }
 
@@ -214,6 +222,119 @@ double mean(const std::vector<double>& values) {
     return values.empty() ? 0 : sum / static_cast<double>(values.size());
 }
 
+// The time from the first mark a frame holds to its last: what the scripts between them cost there.
+double marked_span(const std::vector<double>& marks) {
+    double first = NAN, last = NAN;
+    for (const double mark : marks) {
+        if (std::isnan(mark)) continue;
+        if (std::isnan(first)) first = mark;
+        last = mark;
+    }
+    return std::isnan(first) ? NAN : last - first;
+}
+
+struct ColdLoad {
+    Sample sample;
+    std::vector<double> top_marks;
+    std::vector<double> frame_spans;  // one per subframe
+};
+
+constexpr const char* kColdMarks =
+    "[window.__keloMarks || [], Array.from({length: frames.length}, (_, i) => {"
+    " try { return frames[i].__keloMarks || []; } catch (_) { return []; } })]";
+
+void on_cold_marks(GObject* view, GAsyncResult* result, gpointer data) {
+    auto* load = static_cast<ColdLoad*>(data);
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    if (value && jsc_value_is_array(value)) {
+        JSCValue* top = jsc_value_object_get_property_at_index(value, 0);
+        JSCValue* frames = jsc_value_object_get_property_at_index(value, 1);
+        load->top_marks = numbers(top);
+        JSCValue* length = jsc_value_object_get_property(frames, "length");
+        for (int i = 0, count = jsc_value_to_int32(length); i < count; ++i) {
+            JSCValue* frame = jsc_value_object_get_property_at_index(frames, i);
+            load->frame_spans.push_back(marked_span(numbers(frame)));
+            g_object_unref(frame);
+        }
+        g_object_unref(length);
+        g_object_unref(top);
+        g_object_unref(frames);
+    }
+    if (value) g_object_unref(value);
+    g_main_loop_quit(loop);
+}
+
+// One load in a web process started for it, which ends with it.
+ColdLoad cold_load(const std::string& url, const std::vector<kelo::InitScript>& scripts) {
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    WebKitWebView* view = make_view(context, scripts);
+    ColdLoad load;
+    started = g_get_monotonic_time();
+    webkit_web_view_load_uri(view, url.c_str());
+    g_main_loop_run(loop);
+    load.sample = last;
+    webkit_web_view_evaluate_javascript(view, kColdMarks, -1, nullptr, nullptr, nullptr, on_cold_marks, &load);
+    g_main_loop_run(loop);
+    gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+    g_object_unref(context);
+    return load;
+}
+
+int cold(const std::string& url, int rounds, const std::vector<kelo::InitScript>& scripts) {
+    std::vector<std::string> names, bare_names;
+    const auto with_scripts = marked(scripts, names);
+    // What the marks cost by themselves: the same marks around a script of one token, in every frame.
+    const auto marks_only = marked({kelo::InitScript{.source = "0", .all_frames = true}}, bare_names);
+    std::vector<ColdLoad> with, without;
+    for (int round = 0; round < rounds + 1; ++round) {
+        // Turns alternate, so whatever the first load of a pair pays, both pay alike.
+        const bool with_first = round % 2;
+        for (const bool scripted : {with_first, !with_first}) {
+            ColdLoad load = cold_load(url, scripted ? with_scripts : marks_only);
+            if (round == 0) continue;  // the first pair warms the files both read
+            (scripted ? with : without).push_back(std::move(load));
+        }
+    }
+    auto page = [](const std::vector<ColdLoad>& loads, double Sample::*field) {
+        std::vector<double> values;
+        for (const auto& load : loads) values.push_back(load.sample.*field);
+        return field == &Sample::finished ? median(values) : mean(values);
+    };
+    auto spans = [](const std::vector<ColdLoad>& loads, bool frames) {
+        std::vector<double> values;
+        for (const auto& load : loads) {
+            if (!frames) values.push_back(marked_span(load.top_marks));
+            else
+                for (const double span : load.frame_spans)
+                    if (!std::isnan(span)) values.push_back(span);
+        }
+        return values;
+    };
+    std::printf("%d loads each, every one in a fresh web process; ms from navigation start (page: means; finished: "
+                "medians)\n",
+                rounds);
+    std::printf("%-18s %16s %8s %10s\n", "", "DOMContentLoaded", "load", "finished");
+    for (const auto* loads : {&without, &with})
+        std::printf("%-18s %16.2f %8.2f %10.2f\n", loads == &with ? "with scripts" : "without scripts",
+                    page(*loads, &Sample::dom_content_loaded), page(*loads, &Sample::load),
+                    page(*loads, &Sample::finished));
+    const auto top = spans(with, false), top_bare = spans(without, false);
+    std::printf("document start, top frame: %.3f ms the scripts (median %.3f), %.3f ms the marks alone\n", mean(top),
+                median(top), mean(top_bare));
+    const auto frames = spans(with, true), frames_bare = spans(without, true);
+    if (!frames.empty())
+        std::printf("document start, each subframe: %.3f ms the scripts (median %.3f), %.3f ms the marks alone\n",
+                    mean(frames), median(frames), mean(frames_bare));
+    std::printf("%-28s %16s\n", "top frame, module by module", "document start");
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        std::vector<double> own;
+        for (const auto& load : with)
+            if (load.top_marks.size() == names.size()) own.push_back(load.top_marks[i + 1] - load.top_marks[i]);
+        std::printf("%-28s %16.3f\n", names[i].c_str(), mean(own));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +345,7 @@ int main(int argc, char** argv) {
     const std::string url = argv[1];
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 30;
     const bool modules = argc > 3 && std::strcmp(argv[3], "--by-module") == 0;
+    const bool fresh = argc > 3 && std::strcmp(argv[3], "--cold") == 0;
     gtk_init(&argc, &argv);
     loop = g_main_loop_new(nullptr, FALSE);
 
@@ -233,6 +355,7 @@ int main(int argc, char** argv) {
     state.manifest = kelo::parse_manifest(kelo::embedded_manifest()).value();
     const auto plan = kelo::window_plan(state, {.start = url, .label = "kelo"}, {}).value();
     if (modules) return by_module(url, rounds, plan.scripts);
+    if (fresh) return cold(url, rounds, plan.scripts);
 
     // Each view has a context, so a web process, of its own: their CPU time is the steadier measure.
     Run without{make_view(webkit_web_context_new_ephemeral(), {}), {}};

@@ -3,9 +3,11 @@
 page loaded in turns in a web view with the app's scripts and in one without.
 
 With --by-module: each module's own time at document start and at DOMContentLoaded instead.
+With --cold: every load in a fresh web process, as the app's first page; the scripts' own time at document
+start in the top frame, module by module, and in each subframe.
 With --page frames.html: a page of ten subframes, whose load waits for theirs.
 
-usage: bench/script_cost.py [--rounds N] [--build DIR] [--by-module] [--page page.html|frames.html]
+usage: bench/script_cost.py [--rounds N] [--build DIR] [--by-module|--cold] [--page page.html|frames.html]
 """
 
 import argparse
@@ -34,7 +36,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=40)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    parser.add_argument("--by-module", action="store_true")
+    mode = parser.add_mutually_exclusive_group()
+    mode.add_argument("--by-module", action="store_true")
+    mode.add_argument("--cold", action="store_true")
     parser.add_argument("--page", default="page.html", choices=["page.html", "frames.html"])
     args = parser.parse_args()
     binary = os.path.join(args.build, "bench", "kelo-bench-scripts")
@@ -43,7 +47,8 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
         command = [binary, "http://127.0.0.1:%d/%s" % (PORT, args.page), str(args.rounds)]
-        subprocess.run(command + (["--by-module"] if args.by_module else []), env=desktop.env, check=True)
+        flags = ["--by-module"] if args.by_module else ["--cold"] if args.cold else []
+        subprocess.run(command + flags, env=desktop.env, check=True)
     finally:
         server.shutdown()
         desktop.close()

@@ -15,7 +15,9 @@ visible once its background colour is on screen. Per browser and run:
   PSS           memory summed over the process tree three seconds later.
 Each browser runs N times, interleaved; medians are printed, and ratios against the peers of the same run.
 
-usage: bench/startup.py [--runs N] [--build DIR] [--page page|plain]
+With --trace, the app also reports its own steps (KELO_TRACE_STARTUP): each one's median time from exec.
+
+usage: bench/startup.py [--runs N] [--build DIR] [--page page|plain] [--trace]
 (plain is page.html without its box shadows, which the engine takes long to paint in software)
 """
 
@@ -65,6 +67,12 @@ class Beacon(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def end_headers(self):
+        # Asked for at every launch, by every peer: a browser that keeps it in its cache would send no request.
+        if self.path == "/page.html":
+            self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
     def do_POST(self):
         if self.path == "/load":
             self.server.loaded_at = time.monotonic()
@@ -103,12 +111,24 @@ class Screen:
         return False
 
 
-def measure(screen, blank, server, command, env):
-    """(launch, load->page, bare window, before load, PSS MiB, request) of one launch; times in seconds."""
+def traced_steps(log, start):
+    """{step: seconds from exec} from the app's "[Kelo] startup <ms> <step>" lines."""
+    steps = {}
+    log.seek(0)
+    for line in log.read().decode(errors="replace").splitlines():
+        parts = line.split(" ", 3)
+        if len(parts) == 4 and parts[:2] == ["[Kelo]", "startup"]:
+            steps.setdefault(parts[3], float(parts[2]) / 1000 - start)
+    return steps
+
+
+def measure(screen, blank, server, command, env, steps=None):
+    """(launch, load->page, bare window, before load, PSS MiB, request) of one launch; times in seconds.
+    With `steps` (a dict), the app's traced steps go into it."""
     server.loaded_at = server.requested_at = None
+    log = tempfile.TemporaryFile() if steps is not None else subprocess.DEVNULL
     start = time.monotonic()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)
     try:
         first = page = None
         deadline = start + 30
@@ -126,9 +146,13 @@ def measure(screen, blank, server, command, env):
         time.sleep(3)
         memory = harness.pss_kib(harness.process_tree(process.pid)) / 1024
         requested = server.requested_at - start if server.requested_at is not None else None  # None: from its cache
+        if steps is not None:
+            steps.update(traced_steps(log, start))
         return page - start, page - loaded, page - first, first < loaded, memory, requested
     finally:
         harness.stop_session(process)
+        if steps is not None:
+            log.close()
         # The next launch starts on an empty screen.
         settle = time.monotonic() + 5
         while screen.read() != blank and time.monotonic() < settle:
@@ -140,6 +164,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--page", default="page", choices=["page", "plain"])
+    parser.add_argument("--trace", action="store_true")
     args = parser.parse_args()
     os.environ["KELO_BUILD_DIR"] = args.build
     app = harness.app_binary("bench")
@@ -161,7 +186,7 @@ def main():
         gpu = os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
         same_mode = "GL compositing" if gpu else "no compositing"
         peers = [
-            ("kelo", [app], gl),
+            ("kelo", [app], dict(gl, KELO_TRACE_STARTUP="1") if args.trace else gl),
             ("MiniBrowser (GL compositing)", [MINIBROWSER, URL], gl),
             ("MiniBrowser (no compositing)", [MINIBROWSER, URL], software),
         ]
@@ -170,11 +195,15 @@ def main():
                                              "--no-first-run", "--disable-background-networking",
                                              "--disable-component-update", "--disable-sync", "--window-size=1024,786"], gl))
         else:
-            print("chromium not found: apt-get install chromium to compare with it")
+            print("chromium not found: scripts/install-deps bench (or apt-get install chromium) to compare with it")
         results = {name: [] for name, _, _ in peers}
+        traces = []
         for _ in range(args.runs):  # interleaved, so drift hits every peer alike
             for name, command, env in peers:
-                results[name].append(measure(screen, blank, server, command, env))
+                steps = {} if args.trace and name == "kelo" else None
+                results[name].append(measure(screen, blank, server, command, env, steps))
+                if steps is not None:
+                    traces.append(steps)
         print("%-30s %11s %12s %14s %16s %12s %10s" % ("", "launch (ms)", "request (ms)", "load->page (ms)",
                                                        "bare window (ms)", "before load", "PSS (MiB)"))
         medians = {}
@@ -192,6 +221,11 @@ def main():
         if chromium:
             peer = medians["chromium --app"]
             print("kelo / chromium --app: launch %.2f, memory %.2f" % (ours[0] / peer[0], ours[1] / peer[1]))
+        if traces:
+            print("kelo's own steps, ms from exec (medians):")
+            for step in traces[0]:
+                times = [t[step] for t in traces if step in t]
+                print("  %-24s %8.1f" % (step, statistics.median(times) * 1000))
     finally:
         server.shutdown()
         desktop.close()

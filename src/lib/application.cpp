@@ -60,8 +60,6 @@ Application::Application(Desktop desktop, Manifest manifest, KeloConfig config)
 }
 
 Status Application::on_setup() {
-    // Asked first: the server's answer should be in before any page can raise a notification.
-    bridge_.notifications().install();
     // The app's own pages may call the commands; so may the configured site's.
     auto capability = parse_capability(capability_document());
     if (!capability.ok()) return capability.status();
@@ -71,7 +69,11 @@ Status Application::on_setup() {
                            .standard_item = [this](StandardItem item) { menu_.on_standard_item(item); }};
     auto menu = app_menu(startup_.multi_window, startup_.enable_find, desktop_.windows.can_keep_on_top());
     if (auto set = desktop_.services.set_app_menu(menu, std::move(menu_events)); !set.ok()) return set;
+    // The rest follows the first page's request: the engine starts its processes meanwhile, and none of it is
+    // needed before the main loop turns again, which the page's first word waits for.
     if (auto opened = open_configured_window(desktop_.windows, *state_, kMainLabel); !opened.ok()) return opened;
+    // Asked before the page can raise a notification: the server's answer should be in by then.
+    bridge_.notifications().install();
     if (startup_.system_tray) {
         TrayEvents events{.menu_item = [this](const std::string& id) { tray_.on_menu_item(id); },
                           .icon = [this](const TrayIconEvent& event) { tray_.on_icon_event(event); }};

@@ -11,6 +11,7 @@
 #include "lib/application.h"
 #include "lib/login_item.h"
 #include "util/log.h"
+#include "util/startup_trace.h"
 #include "util/user_dirs.h"
 
 namespace kelo {
@@ -24,6 +25,7 @@ std::filesystem::path folder_or_empty(const Result<std::filesystem::path>& folde
 }  // namespace
 
 int run(int argc, char** argv) {
+    trace_startup("main");
     const auto& inputs = app_inputs();
     if (!inputs.ok()) {
         print_error_line(config_failure_line(inputs.error()));
@@ -68,6 +70,7 @@ int run(int argc, char** argv) {
         .site_permissions_file =
             data.empty() || first.incognito ? std::filesystem::path() : data / "site-permissions.json",
     };
+    trace_startup("configuration read");
     auto host = create_desktop_host(argc, argv, std::move(options));
     Application application(host->desktop(), std::move(manifest).value(), std::move(config).value());
     // Nothing the app holds is freed before the process ends: a download may still be running on its thread.

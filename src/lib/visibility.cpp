@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/window/window_labels.h"
+#include "util/startup_trace.h"
 
 namespace kelo {
 
@@ -12,6 +13,7 @@ Visibility::Visibility(Windows& windows, MainLoop& loop, bool fullscreen)
 void Visibility::reveal_once(const std::string& label) {
     if (startup_reveal_done_.exchange(true, std::memory_order_acq_rel)) return;
     loop_.post([this, label] {
+        trace_startup("main window shown");
         windows_.show(label);
         fullscreen_on_first_show(label);
     });

@@ -149,7 +149,10 @@
 
   let texts = null;
 
-  document.addEventListener("DOMContentLoaded", () => {
+  // At DOMContentLoaded; at once where the app installs the module, right after it.
+  const whenParsed = (start) =>
+    document.readyState === "loading" ? document.addEventListener("DOMContentLoaded", start) : start();
+  whenParsed(() => {
     document.addEventListener(
       "contextmenu",
       (event) => {

@@ -1,6 +1,10 @@
 // Drag strip: top frame. Where the page draws under the window's title area, a transparent strip along
 // the top edge moves the window.
-document.addEventListener("DOMContentLoaded", function () {
+(function (start) {
+  // At DOMContentLoaded; at once where the app installs the module, right after it.
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
+})(function () {
   let strip = document.getElementById("kelo-top-dom");
   if (!strip && hasImmersiveHeader()) {
     strip = document.createElement("div");

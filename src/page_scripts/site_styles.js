@@ -1,6 +1,10 @@
 // Site styles: top frame, at DOMContentLoaded. The root scrollbar goes everywhere; the per-site tweaks load only
 // on their own sites, so a site wrapped by a user never inherits rules written for another.
-document.addEventListener("DOMContentLoaded", function () {
+(function (start) {
+  // At DOMContentLoaded; at once where the app installs the module, right after it.
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
+})(function () {
   const CONTENT_STYLE_ID = "kelo-content-style";
   const TOP_STYLE_ID = "kelo-top-padding-style";
 

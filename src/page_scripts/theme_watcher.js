@@ -1,6 +1,10 @@
 // Theme watcher: top frame, at DOMContentLoaded. A page that declares its own light or dark theme takes the window
 // along; one that declares none leaves the window following the system.
-document.addEventListener("DOMContentLoaded", function () {
+(function (start) {
+  // At DOMContentLoaded; at once where the app installs the module, right after it.
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
+})(function () {
   const FIRST_CHECK_MS = 500; // gives the site time to render its theme
   const SETTLE_MS = 200;
   const WATCHED = ["class", "data-theme", "style"];

@@ -1,5 +1,9 @@
 // Toast: top frame, defined at DOMContentLoaded. Native code reports downloads through keloToast.
-document.addEventListener("DOMContentLoaded", function () {
+(function (start) {
+  // At DOMContentLoaded; at once where the app installs the module, right after it.
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
+})(function () {
   const TOAST_STYLE =
     "max-width:60%;min-width: 80px;padding:0 12px;height: 32px;color: rgb(255, 255, 255);line-height: 32px;" +
     "text-align: center;border-radius: 8px;position: fixed; bottom:24px;right: 28px;z-index: 999999;" +

@@ -10,6 +10,7 @@
 #include "platform/launch_token.h"
 #include "platform/main_loop.h"
 #include "util/log.h"
+#include "util/startup_trace.h"
 
 namespace kelo {
 
@@ -120,12 +121,14 @@ int ApplicationLifecycle::run(DesktopEvents& events) {
 
 void ApplicationLifecycle::on_startup(GApplication*, gpointer self) {
     // Only the first instance starts up: a second launch hands over and leaves without WebKit.
+    trace_startup("toolkit started");
     auto* life = static_cast<ApplicationLifecycle*>(self);
     WindowTable& windows = life->windows_;
     windows.follow_swipe_devices();
     life->web_context_.create(
         *life->events_, [&windows](WebKitWebView* view) { return windows.label_of(view); },
         [&windows] { return windows.web_view_of(kMainLabel); });
+    trace_startup("web context made");
 }
 
 void ApplicationLifecycle::on_activate(GApplication*, gpointer self) {
@@ -135,11 +138,13 @@ void ApplicationLifecycle::on_activate(GApplication*, gpointer self) {
         return;
     }
     life->set_up_ = true;
+    trace_startup("activated");
     if (auto set_up = life->events_->on_setup(); !set_up.ok()) {
         log_line("Fatal error while building the application: " + set_up.error().message);
         life->exit_status_ = 1;
         life->quit();
     }
+    trace_startup("set up");
 }
 
 void ApplicationLifecycle::on_shutdown(GApplication*, gpointer self) {

@@ -14,13 +14,14 @@ WebKitUserContentManager* user_content_with(const std::vector<InitScript>& scrip
     for (const InitScript& script : scripts) {
         const auto frames =
             script.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+        // The engine runs document-end scripts right after the DOMContentLoaded listeners.
+        const auto time = script.once_parsed ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END
+                                             : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
         WebKitUserScript* user_script =
             script.world.empty()
-                ? webkit_user_script_new(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                         nullptr, blocked)
-                : webkit_user_script_new_for_world(script.source.c_str(), frames,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world.c_str(),
-                                                   nullptr, blocked);
+                ? webkit_user_script_new(script.source.c_str(), frames, time, nullptr, blocked)
+                : webkit_user_script_new_for_world(script.source.c_str(), frames, time, script.world.c_str(), nullptr,
+                                                   blocked);
         webkit_user_content_manager_add_script(content, user_script);
         webkit_user_script_unref(user_script);
     }

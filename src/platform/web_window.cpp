@@ -18,6 +18,7 @@
 #include "platform/user_scripts.h"
 #include "platform/web_view_settings.h"
 #include "util/page_call.h"
+#include "util/startup_trace.h"
 
 namespace kelo::platform {
 
@@ -60,6 +61,26 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
         opener_content_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(opener));
     }
 
+    g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_pointer_input), this);
+    g_signal_connect(web_view_, "touch-event", G_CALLBACK(on_pointer_input), this);
+    g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(web_view_, "notify::uri", G_CALLBACK(on_uri), this);
+    if (plan.title_follows_page) {
+        title_standing_in_ = plan.title;
+        g_signal_connect(web_view_, "notify::title", G_CALLBACK(on_page_title), this);
+    }
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
+    g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
+    recovery_ = std::make_unique<PageRecovery>(web_view_);
+    drawn_load_ = std::make_unique<DrawnLoadReport>(web_view_, [this](const std::string& uri) { report_loaded(uri); });
+    // Asked for before the window is built: the engine starts the page's process on the load, and the page's
+    // first word comes back once the main loop turns, when the window is there.
+    if (!plan.opener) {  // a popup loads what was asked
+        webkit_web_view_load_uri(web_view_, plan.start_url.c_str());
+        trace_startup("load asked");
+    }
+
     window_ = GTK_WINDOW(gtk_application_window_new(application));
     gtk_window_set_title(window_, plan.title.c_str());
     gtk_window_set_resizable(window_, plan.resizable);
@@ -82,24 +103,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_release), this);
-    g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_pointer_input), this);
-    g_signal_connect(web_view_, "touch-event", G_CALLBACK(on_pointer_input), this);
-    g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
-    g_signal_connect(web_view_, "notify::uri", G_CALLBACK(on_uri), this);
-    if (plan.title_follows_page) {
-        title_standing_in_ = plan.title;
-        g_signal_connect(web_view_, "notify::title", G_CALLBACK(on_page_title), this);
-    }
-    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
-    g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
-
     handle_challenges(window_, web_view_, plan.sign_in);
-    recovery_ = std::make_unique<PageRecovery>(web_view_);
-    drawn_load_ = std::make_unique<DrawnLoadReport>(web_view_, [this](const std::string& uri) { report_loaded(uri); });
     leave_ = std::make_unique<LeaveConfirmation>(window_, web_view_);
-
-    if (!plan.opener) webkit_web_view_load_uri(web_view_, plan.start_url.c_str());  // a popup loads what was asked
     // The site itself once its challenges have their answers in place.
     if (plan.sign_in) webkit_web_view_load_uri(web_view_, plan.sign_in->address.c_str());
 }

@@ -34,7 +34,11 @@ std::vector<MonitorArea> monitor_areas() {
 
 WindowTable::WindowTable(GtkApplication* application, WebContext& context, const HostOptions& options)
     : application_(application), context_(context), options_(options), window_states_(options.window_state_file),
-      permission_answers_(options.site_permissions_file) {
+      permission_answers_(options.site_permissions_file) {}
+
+void WindowTable::read_state_files() {
+    if (state_files_read_) return;
+    state_files_read_ = true;
     if (!options_.window_state_file.empty()) window_states_.load();
     permission_answers_.load();
 }
@@ -81,6 +85,8 @@ Status WindowTable::create_window(const WindowPlan& plan) {
     WebKitWebView* related = opener ? opener : plan.shares_process_with ? web_view_of(*plan.shares_process_with) : nullptr;
     auto window = std::make_unique<WebWindow>(application_, context_.get(), related, plan, context_.automation(),
                                               window_events(), permission_answers_);
+    // Read once the first page is asked for, which needs neither: the page's questions come later.
+    read_state_files();
     window->apply_state(fit_on_screen(window_states_.restorable(plan.label, options_.restore_flags), monitor_areas()));
     if (plan.shown_when_loaded) window->paint_while_hidden();
     creation_order_.push_back(plan.label);
@@ -319,7 +325,8 @@ void WindowTable::remember_state(const WebWindow& window, WindowStateFlags flags
 }
 
 void WindowTable::write_window_states() {
-    if (options_.window_state_file.empty()) return;
+    // Never read, the file keeps what it holds: no window was made to change it.
+    if (options_.window_state_file.empty() || !state_files_read_) return;
     if (auto saved = window_states_.save(); !saved.ok())
         log_line("Could not save the window state: " + saved.error().message);
 }

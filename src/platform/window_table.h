@@ -98,6 +98,7 @@ private:
         return (found->second.get()->*question)();
     }
     WebWindowEvents window_events();
+    void read_state_files();
     void remember_state(const WebWindow& window, WindowStateFlags flags);
     void write_window_states();
 
@@ -107,6 +108,7 @@ private:
     DesktopEvents* events_ = nullptr;
     WindowStateStore window_states_;
     PermissionAnswers permission_answers_;  // shared by every window
+    bool state_files_read_ = false;
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
     std::vector<std::string> creation_order_;
 };

@@ -63,38 +63,48 @@ TEST(WindowPlan, MinimumSizeUsesConfiguredValues) {
 
 TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
     test::TempHome home;
-    // Each script by the module it is ("config" for the configuration, "extra" for anything else),
-    // with "*" for one that runs in every frame.
+    // Each script by the module it is ("every_frame" for the one script of every frame, "extra" for anything
+    // else), with "*" for one that runs in every frame and "+" for one installed once the document is parsed.
     auto names = [](const WindowPlan& plan) {
         std::vector<std::string> out;
         for (const auto& script : plan.scripts) {
-            std::string name = script.source.starts_with("window.keloConfig = ")                     ? "config"
-                               : script.source.starts_with("Object.defineProperty(window, \"keloSite\"") ? "site"
-                                                                                                           : "extra";
+            std::string name = script.source.starts_with("window.keloConfig = ") ? "every_frame" : "extra";
             for (const PageModule& module : page_modules())
                 if (script.source == module.source()) name = module.name;
-            out.push_back(name + (script.all_frames ? "*" : ""));
+            out.push_back(name + (script.all_frames ? "*" : "") + (script.once_parsed ? "+" : ""));
         }
         return out;
     };
     const auto plain = plan_for(*state_with(""));
     EXPECT_EQ(names(plain),
-              (std::vector<std::string>{"config*", "site*", "popup_rules*", "sign_in_rules*", "frame_bridge*", "style_injector",
-                                        "toast", "fullscreen_bridge", "shared_functions", "notification_bridge",
-                                        "download_links", "link_routing", "keyboard_shortcuts", "context_menu",
-                                        "drag_strip", "site_styles", "theme_watcher"}));
-    EXPECT_EQ(plain.scripts[0].source.rfind("window.keloConfig = {\"url\":\"https://example.com/\"", 0), 0u);
-    EXPECT_EQ(plain.scripts[0].source.back(), '}');  // nothing after the JSON
-    EXPECT_EQ(plain.scripts[1].source, "Object.defineProperty(window, \"keloSite\", {value: \"example.com\"})");
+              (std::vector<std::string>{"every_frame*", "style_injector", "toast+", "fullscreen_bridge",
+                                        "shared_functions", "notification_bridge", "download_links", "link_routing",
+                                        "keyboard_shortcuts", "context_menu+", "drag_strip+", "site_styles+",
+                                        "theme_watcher+"}));
+    // The script of every frame: the configuration, the site, then the modules of every frame in their order,
+    // each whole but for its own sourceURL, and one sourceURL for all.
+    const std::string& every_frame = plain.scripts[0].source;
+    EXPECT_EQ(every_frame.rfind("window.keloConfig = {\"url\":\"https://example.com/\"", 0), 0u);
+    std::size_t at = every_frame.find("}\n;\nObject.defineProperty(window, \"keloSite\", {value: \"example.com\"})\n;\n");
+    ASSERT_NE(at, std::string::npos);  // nothing between the JSON and the site
+    for (const std::string_view name : {"popup_rules", "sign_in_rules", "frame_bridge"}) {
+        std::string_view body = page_module(name);
+        body = body.substr(0, body.rfind("//# sourceURL="));
+        const std::size_t found = every_frame.find(body, at);
+        ASSERT_NE(found, std::string::npos) << name;
+        EXPECT_GT(found, at) << name;
+        at = found + body.size();
+    }
+    EXPECT_TRUE(every_frame.ends_with("\n//# sourceURL=kelo/every_frame.js\n"));
+    EXPECT_EQ(every_frame.find("//# sourceURL=kelo/popup_rules.js"), std::string::npos);
 
     auto every = state_with(R"(,"enable_find":true,"transparent_title_bar":true)");
     every->config.extra_init_script = "window.extra = 1";
     EXPECT_EQ(names(plan_for(*every)),
-              (std::vector<std::string>{"config*", "site*", "popup_rules*", "sign_in_rules*", "frame_bridge*", "style_injector",
-                                        "find_panel", "toast", "fullscreen_bridge", "shared_functions",
-                                        "notification_bridge", "download_links", "link_routing", "keyboard_shortcuts",
-                                        "context_menu", "drag_strip", "site_styles", "theme_watcher",
-                                        "title_bar_color", "extra"}));
+              (std::vector<std::string>{"every_frame*", "style_injector", "find_panel", "toast+", "fullscreen_bridge",
+                                        "shared_functions", "notification_bridge", "download_links", "link_routing",
+                                        "keyboard_shortcuts", "context_menu+", "drag_strip+", "site_styles+",
+                                        "theme_watcher+", "title_bar_color+", "extra"}));
     // A hidden title bar has no colour to sample.
     EXPECT_EQ(names(plan_for(*state_with(R"(,"transparent_title_bar":true,"hide_title_bar":true)"))), names(plain));
 }

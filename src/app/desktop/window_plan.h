@@ -29,6 +29,7 @@ struct InitScript {
     std::string source;
     bool all_frames = false;  // else the top frame only
     std::string world;        // a script world of the app's own; empty: the page's
+    bool once_parsed = false;  // installed right after DOMContentLoaded; else at document start
 };
 
 // The main window's sign-in handling: answers for the configured site's host only.

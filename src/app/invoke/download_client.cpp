@@ -1,6 +1,6 @@
 #include "app/invoke/download_client.h"
 
-#include <curl/curl.h>
+#include "app/invoke/curl_library.h"
 
 #include <array>
 #include <cctype>
@@ -16,16 +16,20 @@ std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
 void lock_share(CURL*, curl_lock_data data, curl_lock_access, void*) { share_locks[data].lock(); }
 void unlock_share(CURL*, curl_lock_data data, void*) { share_locks[data].unlock(); }
 
-Result<DownloadClient*> build(DownloadClient* client, void*& share) {
-    if (const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK)
-        return Error{std::string("Failed to build download HTTP client: ") + curl_easy_strerror(code)};
-    CURLSH* handle = curl_share_init();
+Result<DownloadClient*> build(DownloadClient* client, const CurlLibrary*& library, void*& share) {
+    const auto loaded = curl_library();
+    if (!loaded.ok()) return Error{"Failed to build download HTTP client: " + loaded.error().message};
+    const CurlLibrary& curl = *loaded.value();
+    if (const CURLcode code = curl.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK)
+        return Error{std::string("Failed to build download HTTP client: ") + curl.easy_strerror(code)};
+    CURLSH* handle = curl.share_init();
     if (!handle) return Error{"Failed to build download HTTP client: cannot create a connection share"};
-    curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, lock_share);
-    curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, unlock_share);
+    curl.share_setopt(handle, CURLSHOPT_LOCKFUNC, lock_share);
+    curl.share_setopt(handle, CURLSHOPT_UNLOCKFUNC, unlock_share);
     for (const curl_lock_data data : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT})
-        if (const CURLSHcode code = curl_share_setopt(handle, CURLSHOPT_SHARE, data); code != CURLSHE_OK)
-            return Error{std::string("Failed to build download HTTP client: ") + curl_share_strerror(code)};
+        if (const CURLSHcode code = curl.share_setopt(handle, CURLSHOPT_SHARE, data); code != CURLSHE_OK)
+            return Error{std::string("Failed to build download HTTP client: ") + curl.share_strerror(code)};
+    library = &curl;
     share = handle;
     return client;
 }
@@ -91,51 +95,52 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 Result<DownloadClient*> DownloadClient::shared() {
     // Initialised once even when downloads start together; later callers get the same answer.
     static DownloadClient client;
-    static const Result<DownloadClient*> built = build(&client, client.share_);
+    static const Result<DownloadClient*> built = build(&client, client.curl_, client.share_);
     return built;
 }
 
 Transfer DownloadClient::get(const Url& url, const Headers& headers, ResponseReader& reader,
                              const TransferOptions& options) {
     Transfer transfer;
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& library = *curl_;
+    CURL* curl = library.easy_init();
     if (!curl) {
         transfer.end = Transfer::End::Failed;
         transfer.error = "cannot create an HTTP request";
         return transfer;
     }
     curl_slist* lines = nullptr;
-    for (const auto& [name, value] : headers) lines = curl_slist_append(lines, (name + ": " + value).c_str());
+    for (const auto& [name, value] : headers) lines = library.slist_append(lines, (name + ": " + value).c_str());
     Exchange exchange{reader};
     char error[CURL_ERROR_SIZE] = "";
     const std::string address = url.href();
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_SHARE, share_);
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lines);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
+    library.easy_setopt(curl, CURLOPT_URL, address.c_str());
+    library.easy_setopt(curl, CURLOPT_SHARE, share_);
+    library.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    library.easy_setopt(curl, CURLOPT_HTTPHEADER, lines);
+    library.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    library.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    library.easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
     // Nothing received for the stall time, while connecting or after, ends the transfer; a
     // slow link that still delivers goes on.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.stall.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall.count()));
-    if (options.total) curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(options.total->count()));
+    library.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.stall.count()));
+    library.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    library.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall.count()));
+    if (options.total) library.easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(options.total->count()));
     const std::string proxy = options.proxy ? curl_proxy(*options.proxy) : "";
     if (options.proxy) {
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+        library.easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
         // The web view's proxy makes no exceptions, whatever no_proxy says.
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+        library.easy_setopt(curl, CURLOPT_NOPROXY, "");
     }
     // A proxy's answer to CONNECT is not the server's head.
-    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
-    const CURLcode code = curl_easy_perform(curl);
+    library.easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    library.easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    library.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    library.easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
+    library.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    library.easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+    const CURLcode code = library.easy_perform(curl);
     if (code == CURLE_OK) {
         // A body-less answer never reached the body callback.
         if (!exchange.head_read && !exchange.deliver_head()) transfer.end = Transfer::End::StoppedByReader;
@@ -143,12 +148,12 @@ Transfer DownloadClient::get(const Url& url, const Headers& headers, ResponseRea
         transfer.end = Transfer::End::StoppedByReader;
     } else {
         transfer.end = Transfer::End::Failed;
-        transfer.error = curl_easy_strerror(code);
+        transfer.error = library.easy_strerror(code);
         if (*error) transfer.error += std::string(": ") + error;
     }
     transfer.head_read = exchange.head_read;
-    curl_slist_free_all(lines);
-    curl_easy_cleanup(curl);
+    library.slist_free_all(lines);
+    library.easy_cleanup(curl);
     return transfer;
 }
 

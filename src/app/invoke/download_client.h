@@ -10,6 +10,8 @@
 
 namespace kelo {
 
+struct CurlLibrary;
+
 struct ResponseHead {
     long status = 0;
     std::string reason_phrase;  // the standard phrase of the status code
@@ -54,6 +56,7 @@ public:
 
 private:
     DownloadClient() = default;
+    const CurlLibrary* curl_ = nullptr;
     void* share_ = nullptr;
 };
 

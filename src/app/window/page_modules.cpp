@@ -26,6 +26,7 @@ std::string_view page_script_title_bar_color();
 namespace {
 
 using Frames = PageModule::Frames;
+using When = PageModule::When;
 
 bool always(const WindowConfig&) { return true; }
 bool finds(const WindowConfig& window) { return window.enable_find; }
@@ -38,18 +39,18 @@ constexpr PageModule kModules[] = {
     {"frame_bridge", Frames::all, always, page_script_frame_bridge},
     {"style_injector", Frames::top, always, page_script_style_injector},
     {"find_panel", Frames::top, finds, page_script_find_panel},
-    {"toast", Frames::top, always, page_script_toast},
+    {"toast", Frames::top, always, page_script_toast, When::parsed},
     {"fullscreen_bridge", Frames::top, always, page_script_fullscreen_bridge},
     {"shared_functions", Frames::top, always, page_script_shared_functions},
     {"notification_bridge", Frames::top, always, page_script_notification_bridge},
     {"download_links", Frames::top, always, page_script_download_links},
     {"link_routing", Frames::top, always, page_script_link_routing},
     {"keyboard_shortcuts", Frames::top, always, page_script_keyboard_shortcuts},
-    {"context_menu", Frames::top, always, page_script_context_menu},
-    {"drag_strip", Frames::top, always, page_script_drag_strip},
-    {"site_styles", Frames::top, always, page_script_site_styles},
-    {"theme_watcher", Frames::top, always, page_script_theme_watcher},
-    {"title_bar_color", Frames::top, paints_title_bar, page_script_title_bar_color},
+    {"context_menu", Frames::top, always, page_script_context_menu, When::parsed},
+    {"drag_strip", Frames::top, always, page_script_drag_strip, When::parsed},
+    {"site_styles", Frames::top, always, page_script_site_styles, When::parsed},
+    {"theme_watcher", Frames::top, always, page_script_theme_watcher, When::parsed},
+    {"title_bar_color", Frames::top, paints_title_bar, page_script_title_bar_color, When::parsed},
 };
 
 }  // namespace

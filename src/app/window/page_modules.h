@@ -8,17 +8,22 @@
 namespace kelo {
 
 // One page-script module: the file src/page_scripts/<name>.js, compiled in, the frames it
-// runs in, and whether a window with this configuration installs it.
+// runs in, whether a window with this configuration installs it, and when.
 struct PageModule {
     enum class Frames { all, top };
+    // Parsed: a module whose work all waits for DOMContentLoaded is installed right after it, so a fresh
+    // document's start parses only what the page's own scripts may meet.
+    enum class When { document_start, parsed };
 
     std::string_view name;
     Frames frames;
     bool (*installed)(const WindowConfig& window);
     std::string_view (*source)();
+    When when = When::document_start;
 };
 
-// Every module in the order windows install them, at document start: the one place that order is written.
+// Every module in the order windows install them: the one place that order is written. Those of every
+// frame come first and run as one script; of the others, those of document start, then the others.
 std::span<const PageModule> page_modules();
 // The source of the module called `name`; empty when there is none.
 std::string_view page_module(std::string_view name);

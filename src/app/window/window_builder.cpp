@@ -38,18 +38,32 @@ std::string site_script(const WindowConfig& entry) {
     return "Object.defineProperty(window, \"keloSite\", {value: " + nlohmann::json(site).dump() + "})";
 }
 
+// A module's source without the sourceURL line it ends with.
+std::string_view without_source_url(std::string_view source) {
+    const auto at = source.rfind("\n//# sourceURL=");
+    return at == std::string_view::npos ? source : source.substr(0, at + 1);
+}
+
 std::vector<InitScript> init_scripts(const AppState& state, const WindowConfig& entry) {
     std::vector<InitScript> scripts;
     if (state.manifest.global_bridge) {
         scripts.push_back({std::string(bridge_shim()), false});
         scripts.push_back({std::string(bridge_relay()), false, kBridgeWorld});
     }
-    scripts.push_back({"window.keloConfig = " + window_config_json(entry), true});
-    scripts.push_back({site_script(entry), true});
+    // What every frame runs is one script, in the order written: each script the engine runs in a fresh frame
+    // has a cost of its own, and a page may hold many frames.
+    std::string every_frame =
+        "window.keloConfig = " + window_config_json(entry) + "\n;\n" + site_script(entry) + "\n;\n";
     for (const PageModule& module : page_modules())
-        if (module.installed(entry))
-            scripts.push_back({std::string(module.source()), module.frames == PageModule::Frames::all});
-    if (const auto& extra = state.config.extra_init_script; extra && !extra->empty()) scripts.push_back({*extra, false});
+        if (module.installed(entry) && module.frames == PageModule::Frames::all)
+            every_frame.append(without_source_url(module.source())).append(";\n");
+    scripts.push_back({every_frame + "//# sourceURL=kelo/every_frame.js\n", true});
+    for (const PageModule& module : page_modules())
+        if (module.installed(entry) && module.frames == PageModule::Frames::top)
+            scripts.push_back({.source = std::string(module.source()),
+                               .once_parsed = module.when == PageModule::When::parsed});
+    if (const auto& extra = state.config.extra_init_script; extra && !extra->empty())
+        scripts.push_back({*extra, false});
     return scripts;
 }
 

@@ -75,6 +75,12 @@ def shlib_depends(binaries, package, work):
     return depends.group(1)
 
 
+def program_depends(binaries, package, work):
+    """What the Kelo program needs: the packages of the libraries it links, and libcurl's, which it loads
+    at its first download and so does not link."""
+    return shlib_depends(binaries, package, work) + ", libcurl4"
+
+
 def architecture():
     return run(["dpkg", "--print-architecture"], "asking dpkg for the architecture").strip()
 
@@ -130,7 +136,7 @@ def debian_package(stage, work, output, identifier, manifest, url, maintainer, d
     root = os.path.join(work, "package")
     shutil.copytree(stage, root, symlinks=True)
     binary = os.path.join(root, "usr", "bin", manifest["mainBinaryName"])
-    depends = depends or shlib_depends([binary], package, work)
+    depends = depends or program_depends([binary], package, work)
 
     docs = os.path.join(root, "usr", "share", "doc", package)
     os.makedirs(docs, exist_ok=True)
