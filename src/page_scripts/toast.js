@@ -11,6 +11,7 @@
   const SHOWN_MS = 3000;
   const SHOWN_WITH_ACTION_MS = 6000;
   const FADE_MS = 500;
+  const FADE_IN_MS = 150;
 
   function runAction(action) {
     const bridge = window.__KELO__;
@@ -34,6 +35,9 @@
       });
     }
     (document.body || document.documentElement).appendChild(box);
+    // A short fade in: on a busy machine the engine at times left a box that merely appeared unpainted until
+    // the page changed again, and an animation's frames paint it.
+    if (typeof box.animate === "function") box.animate([{ opacity: 0 }, { opacity: 1 }], { duration: FADE_IN_MS });
     setTimeout(function () {
       box.style.transition = "transform 0.5s ease-in, opacity 0.5s ease-in";
       box.style.opacity = "0";
