@@ -159,13 +159,15 @@ class StoppedPage(RunningApp):
         wait_for(lambda: self.title().endswith("This page stopped"), timeout=30, what="the app's page for it")
 
     def button_centre(self):
-        """Where the own page's blue button is on screen, found by its colour."""
+        """Where the own page's blue button is on screen, found by its colour; None while it is not painted."""
         path = os.path.join(self.desktop.home, "button.png")
         self.desktop.screenshot(path)
         box = subprocess.run(["convert", path, "-fill", "black", "+opaque", BUTTON_BLUE, "-fill", "white", "-opaque",
                               BUTTON_BLUE, "-trim", "-format", "%w %h %X %Y", "info:"],
                              capture_output=True, text=True, check=True).stdout.split()
         width, height, left, top = (int(value) for value in box)
+        if left < 0 or width < 20:  # nothing of that blue: the trimmed picture is one pixel "before" the screen
+            return None
         return left + width // 2, top + height // 2
 
     def test_a_killed_web_process_gets_the_apps_page_and_reload_brings_the_site_back(self):
