@@ -15,8 +15,10 @@ class Consent(LinkCase):
     def click_away_in_the_frame(self):
         """A real click on the frame's outside link, and its launch: calls are answered in order, so what the
         page sent before it has been answered too."""
+        away = "https://example.org/from-frame"
+        before = self.opened().count(away)
         self.driver.real_click("#away", frame="#frame")
-        self.wait_opened("https://example.org/from-frame")
+        wait_for(lambda: self.opened().count(away) > before, what="this click's launch of " + away)
 
     def windows(self):
         return len(self.desktop.visible_windows(self.driver.app_pid()))
