@@ -7,6 +7,7 @@
 
 #include "app/window/window_labels.h"
 #include "platform/app_icon.h"
+#include "platform/drawing_mode.h"
 #include "platform/launch_token.h"
 #include "platform/main_loop.h"
 #include "util/log.h"
@@ -101,7 +102,9 @@ ApplicationLifecycle::ApplicationLifecycle(int argc, char** argv, HostOptions op
       web_context_(options_, asks_for_automation(argc, argv)),
       windows_(application_.get(), web_context_, options_),
       services_(application_.get(), options_, windows_),
-      status_area_(application_.get(), options_.application_id) {}
+      status_area_(application_.get(), options_.application_id) {
+    choose_drawing_mode();
+}
 
 int ApplicationLifecycle::run(DesktopEvents& events) {
     events_ = &events;

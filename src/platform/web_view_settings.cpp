@@ -1,26 +1,9 @@
 #include "platform/web_view_settings.h"
 
+#include "platform/drawing_mode.h"
 #include "platform/swipe_devices.h"
 
 namespace kelo::platform {
-
-namespace {
-
-// Without a GPU, WebKit's GL compositing runs in software: a third more memory and a
-// slower start for no visible gain, so such machines draw without it.
-bool has_gpu() {
-    static const bool found = [] {
-        GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-        if (!dir) return false;
-        bool render_node = false;
-        while (const char* name = g_dir_read_name(dir)) render_node |= g_str_has_prefix(name, "renderD");
-        g_dir_close(dir);
-        return render_node;
-    }();
-    return found;
-}
-
-}  // namespace
 
 WebKitSettings* web_view_settings(const WindowPlan& plan) {
     WebKitSettings* settings = webkit_settings_new();
