@@ -1,4 +1,4 @@
-// Find panel: top frame, at document start, only for windows with enable_find. The web view has no find bar.
+// Find panel: top frame, once the document is parsed, only for windows with enable_find. The web view has no find bar.
 (function () {
   if (window.__KELO_FIND_SCRIPT__) return;
   window.__KELO_FIND_SCRIPT__ = true;

@@ -1,6 +1,7 @@
 // Keyboard shortcuts, zoom and clipboard: top frame. A bare web view answers few browser keys; on Windows and
 // Linux the page gets them here. A site that uses one of these keys itself keeps it: the window keys, and
 // (unlike a plain key table) the navigation and zoom keys too, leave alone a key the page prevented.
+// Installed once the document is parsed: a key needs a page to act on.
 (function () {
   "use strict";
   if (window.top !== window) return;
@@ -289,7 +290,7 @@
     toggleNativeFullscreen(current);
   }
 
-  document.addEventListener("DOMContentLoaded", () => {
+  function start() {
     if (config.disabled_web_shortcuts !== true) {
       document.addEventListener("keydown", handleWindowFullscreenShortcut, true);
       window.addEventListener("keydown", handleWebShortcut);
@@ -300,7 +301,9 @@
     document.addEventListener("paste", handlePaste, true);
     document.addEventListener("keydown", guardInputMethodEnter, true);
     setDefaultZoom();
-  });
+  }
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
 
   const globals = { zoomIn, zoomOut, setZoom, triggerPasteAsPlainText, nativeNavigate, toggleNativeFullscreen, setDefaultZoom };
   Object.assign(modules, globals);
