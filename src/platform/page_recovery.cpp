@@ -51,18 +51,19 @@ bool is_own_page(const char* uri) {
 }  // namespace
 
 PageRecovery::PageRecovery(WebKitWebView* view)
-    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), network_(G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()))) {
+    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_ended), this);
-    g_signal_connect(network_, "network-changed", G_CALLBACK(on_network_changed), this);
 }
 
 PageRecovery::~PageRecovery() {
     cancel_retry();
-    g_signal_handlers_disconnect_by_data(network_, this);
+    if (network_) {
+        g_signal_handlers_disconnect_by_data(network_, this);
+        g_object_unref(network_);
+    }
     g_signal_handlers_disconnect_by_data(view_, this);
-    g_object_unref(network_);
     g_object_unref(view_);
 }
 
@@ -99,7 +100,7 @@ gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent event, con
     auto* recovery = static_cast<PageRecovery*>(self);
     // A page that failed once it was showing keeps what it showed; our own pages never stand in for themselves.
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED || !uri || is_own_page(uri)) return FALSE;
-    const bool online = g_network_monitor_get_network_available(recovery->network_);
+    const bool online = g_network_monitor_get_network_available(recovery->network());
     const auto failure = failure_of(error, online);
     if (!failure || !OwnPages::of(recovery->view_)) return FALSE;
     // The origin only: an address may carry a sign-in code or token.
@@ -151,6 +152,16 @@ void PageRecovery::on_process_ended(WebKitWebView*, WebKitWebProcessTerminationR
     recovery->show({.kind = OwnPageKind::stopped,
                     .stop = end == ProcessEnd::out_of_memory ? PageStop::out_of_memory : PageStop::crashed,
                     .address = address});
+}
+
+GNetworkMonitor* PageRecovery::network() {
+    // Asked for at the first failure, not before the first page: the desktop's monitor may be a bus away.
+    // Only a failed page waits for the network, so none is missed.
+    if (!network_) {
+        network_ = G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()));
+        g_signal_connect(network_, "network-changed", G_CALLBACK(on_network_changed), this);
+    }
+    return network_;
 }
 
 void PageRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {

@@ -39,12 +39,13 @@ private:
     static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
 
+    GNetworkMonitor* network();
     void show(OwnPage page);
     void schedule_retry();
     void cancel_retry();
 
     WebKitWebView* view_;
-    GNetworkMonitor* network_;
+    GNetworkMonitor* network_ = nullptr;
     std::optional<std::string> shown_id_;  // the own page committed in the view
     std::optional<OwnPage> shown_;
     bool process_gone_ = false;
