@@ -113,27 +113,25 @@ class StyleInjector(PageScripts):
 
 class Toast(PageScripts):
     def watch_toasts(self):
-        """Records, in page time, when each toast is added and removed."""
+        """Records, in page time, when each toast is removed; the time they were raised is set by the caller."""
         self.js("""
-            window.toastTimes = [];
+            window.toastRemoved = [];
             new MutationObserver((records) => {
-              for (const record of records) {
-                for (const node of record.addedNodes) toastTimes.push(['added', node.textContent, performance.now()]);
-                for (const node of record.removedNodes) toastTimes.push(['removed', node.textContent, performance.now()]);
-              }
+              for (const record of records)
+                for (const node of record.removedNodes) toastRemoved.push([node.textContent, performance.now()]);
             }).observe(document.body, { childList: true })""")
 
     def lifetimes(self):
-        added, removed = {}, {}
-        for kind, text, at in self.js("return toastTimes"):
-            (added if kind == "added" else removed)[text] = at
-        return {text: removed[text] - added[text] for text in removed}
+        """How long each removed toast lived, from the moment before it was raised."""
+        start = self.js("return toastsRaisedAt")
+        return {text: at - start for text, at in self.js("return toastRemoved")}
 
     def test_two_toasts_overlap_at_the_bottom_right_and_leave_on_their_own_timers(self):
         self.open(ORDINARY)
         self.watch_toasts()
         # Raised as native code raises them: a call of its own, with no layout forced in the same task.
-        self.js("keloToast('Download started'); keloToast('Saved <b>report.pdf</b>, click to show', 'reveal_download')")
+        self.js("window.toastsRaisedAt = performance.now();"
+                "keloToast('Download started'); keloToast('Saved <b>report.pdf</b>, click to show', 'reveal_download')")
         boxes = self.js("""
             const boxes = [...document.body.children].slice(-2), edge = document.documentElement;
             return boxes.map((box) => {
@@ -146,10 +144,10 @@ class Toast(PageScripts):
         x, y = self.screen_point("document.body.lastElementChild")
         self.assertPaintedNear(x + 5, y + 16, "#06162b")
         lifetimes = wait_for(lambda: len(self.lifetimes()) == 2 and self.lifetimes(), what="both toasts to leave")
-        # Seen from the page, which notices the box a moment after the timers start and has a coarse clock.
-        # Timers never fire early, so only the lower bounds hold on a loaded machine.
-        self.assertGreater(lifetimes["Download started"], 3450)
-        self.assertGreater(lifetimes["Saved report.pdf, click to show"], 6450)
+        # Timed from before the toasts were raised: timers never fire early, so 3.5 s and 6.5 s (shown, then the
+        # fade) are lower bounds however loaded the machine, less the page clock's coarse millisecond.
+        self.assertGreaterEqual(lifetimes["Download started"], 3499)
+        self.assertGreaterEqual(lifetimes["Saved report.pdf, click to show"], 6499)
         self.assertEqual(self.js("return document.body.children.length"), 3)
 
     def test_each_click_on_a_toast_with_an_action_invokes_it(self):
