@@ -209,8 +209,10 @@ class Desktop:
         self.stack.callback(shutil.rmtree, self.home, True)
         self._runtime_dir()
         read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
-                                     pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+        # -noreset: without a window manager, a probe such as xdotool may be the server's only client. When it
+        # left, Xvfb reset itself, and an app connecting just then found no display.
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp",
+                                      "-noreset"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             display = pipe.readline().strip()
@@ -310,6 +312,21 @@ class Desktop:
     def visible_windows(self, pid):
         """Ids of the mapped top-level windows of a process."""
         return self.x("xdotool", "search", "--onlyvisible", "--pid", str(pid)).split()
+
+    def wait_for_window(self, app, what="the window"):
+        """The app's mapped windows, once it has one. A timeout reports what the app said and which windows it
+        has, mapped or not: a window that never shows is the app's fault or the display's, alike from here."""
+        try:
+            return wait_for(lambda: self.visible_windows(app.process.pid), what=what)
+        except AssertionError as missing:
+            ids = self.x("xdotool", "search", "--pid", str(app.process.pid)).split()
+            viewable = {i: "IsViewable" in self.x("xwininfo", "-id", i) for i in ids}
+            stacks = ""
+            if app.alive() and shutil.which("gdb"):
+                stacks = subprocess.run(["gdb", "-p", str(app.process.pid), "-batch", "-ex", "thread apply all bt 12"],
+                                        capture_output=True, text=True, timeout=60).stdout
+            raise AssertionError("%s; alive: %s; its windows, viewable or not: %s; its output:\n%s\n%s"
+                                 % (missing, app.alive(), viewable, app.output(), stacks)) from None
 
     def window_geometry(self, window_id):
         """(width, height) of a window's client area."""

@@ -102,7 +102,7 @@ class WithoutWindowManager(DesktopTest):
 
     def test_size_is_clamped_to_a_1280x800_screen(self):
         app = self.start("basic")
-        window = wait_for(lambda: self.shown(app), what="the window")[0]
+        window = self.desktop.wait_for_window(app)[0]
         wait_for(lambda: self.desktop.window_geometry(window) == (1280, 760),
                  what="1280x760, got %s" % (self.desktop.window_geometry(window),))
 

@@ -20,8 +20,7 @@ class StateFileCase(DesktopCase):
     def start(self):
         app = App(self.desktop, "basic")
         self.addCleanup(app.kill)
-        windows = wait_for(lambda: self.desktop.visible_windows(app.process.pid), what="the window")
-        return app, windows[0]
+        return app, self.desktop.wait_for_window(app)[0]
 
 
 class StateFiles(StateFileCase):
