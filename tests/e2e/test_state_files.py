@@ -6,7 +6,7 @@ import json
 import os
 import unittest
 
-from harness import App, DesktopCase, wait_for
+from harness import App, DesktopCase
 
 IDENTIFIER = "org.kelo.e2e"
 
