@@ -125,6 +125,7 @@ int ApplicationLifecycle::run(DesktopEvents& events) {
 void ApplicationLifecycle::on_startup(GApplication*, gpointer self) {
     // Only the first instance starts up: a second launch hands over and leaves without WebKit.
     trace_startup("toolkit started");
+    drawing_mode_chosen();
     auto* life = static_cast<ApplicationLifecycle*>(self);
     WindowTable& windows = life->windows_;
     windows.follow_swipe_devices();

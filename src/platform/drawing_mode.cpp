@@ -1,8 +1,34 @@
 #include "platform/drawing_mode.h"
 
+#include <dlfcn.h>
 #include <glib.h>
 
 namespace kelo::platform {
+
+namespace {
+
+constexpr const char* kToolkitGl = "GDK_GL";
+constexpr const char* kGlVendors = "__EGL_VENDOR_LIBRARY_FILENAMES";
+constexpr const char* kGlVendorFolders = "__EGL_VENDOR_LIBRARY_DIRS";
+
+bool toolkit_gl_held = false;
+
+// libglvnd reads its list of GL drivers once, at the process's first EGL call: made now with a list of none,
+// this process's EGL has no driver to load, and the variable goes before any other thread or process starts.
+void leave_egl_without_driver() {
+    using QueryString = const char* (*)(void* display, int name);
+    constexpr int kExtensions = 0x3055;  // EGL_EXTENSIONS
+    if (g_getenv(kGlVendors) || g_getenv(kGlVendorFolders)) return;
+    // Only libglvnd's dispatcher reads that list; another libEGL would load its driver right here.
+    if (!dlsym(RTLD_DEFAULT, "__glDispatchInit")) return;
+    auto query = reinterpret_cast<QueryString>(dlsym(RTLD_DEFAULT, "eglQueryString"));
+    if (!query) return;
+    g_setenv(kGlVendors, "/dev/null/no-driver", TRUE);
+    query(nullptr, kExtensions);
+    g_unsetenv(kGlVendors);
+}
+
+}  // namespace
 
 // Without a GPU, WebKit's GL compositing runs in software: a third more memory and a
 // slower start for no visible gain, so such machines draw without it.
@@ -19,7 +45,16 @@ bool has_gpu() {
 }
 
 void choose_drawing_mode() {
-    if (!has_gpu()) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    if (has_gpu()) return;
+    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    toolkit_gl_held = !g_getenv(kToolkitGl) && g_setenv(kToolkitGl, "disable", FALSE);
+    leave_egl_without_driver();
+}
+
+void drawing_mode_chosen() {
+    // glibc's unsetenv never frees nor moves the environment's array, so a read on the bus thread stays sound.
+    if (toolkit_gl_held) g_unsetenv(kToolkitGl);
+    toolkit_gl_held = false;
 }
 
 }  // namespace kelo::platform

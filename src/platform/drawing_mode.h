@@ -5,9 +5,14 @@ namespace kelo::platform {
 // Whether a GPU render node is there to draw with.
 bool has_gpu();
 
-// Without a GPU, tells the engine before it starts that it draws without GL compositing: it then
-// leaves the GL driver unloaded in this process, and the page's process starts without waiting on it.
-// Called before the toolkit starts; a choice the user made in the environment stands.
+// Without a GPU the app's own process draws with the CPU alone, yet at start GTK probes GLX for its visuals
+// and the engine opens EGL to look for a render node, each loading the software GL driver ahead of the page.
+// Before the toolkit starts, tells the engine to draw without GL compositing and both that this process has
+// no GL; the page's process keeps its own. A choice the user made in the environment stands.
 void choose_drawing_mode();
+
+// Once the toolkit has read its environment: what `choose_drawing_mode` set for this process alone is taken
+// back, so the page's process and the programs the app starts get the user's environment.
+void drawing_mode_chosen();
 
 }  // namespace kelo::platform

@@ -1,11 +1,11 @@
 """Start-up, reveal, close-to-hide, second launch, fatal paths and window state, on the real app."""
 
+import os
 import subprocess
 import time
 import unittest
 
-from harness import App, DesktopCase, process_tree, wait_for, web_processes
-
+from harness import App, DesktopCase, DrivenAppCase, process_tree, wait_for, web_processes
 
 
 class DesktopTest(DesktopCase):
@@ -105,6 +105,32 @@ class WithoutWindowManager(DesktopTest):
         window = self.desktop.wait_for_window(app)[0]
         wait_for(lambda: self.desktop.window_geometry(window) == (1280, 760),
                  what="1280x760, got %s" % (self.desktop.window_geometry(window),))
+
+
+def gl_drivers(pid):
+    """The GL drivers mapped into a process: Mesa's, whichever of GLX and EGL loaded them."""
+    with open("/proc/%d/maps" % pid) as maps:
+        paths = {line.split()[-1] for line in maps if line.count(" ") >= 5}
+    return sorted(p for p in paths if "/dri/" in p or "_mesa.so" in p or "libgallium" in p)
+
+
+def environment(pid):
+    with open("/proc/%d/environ" % pid, "rb") as environ:
+        return {entry.split(b"=", 1)[0].decode() for entry in environ.read().split(b"\0") if entry}
+
+
+@unittest.skipIf(any(name.startswith("renderD") for name in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else [])),
+                 "a machine with a GPU draws with it")
+class WithoutGpu(DrivenAppCase):
+    def test_the_app_loads_no_gl_driver_and_its_page_keeps_webgl_and_the_users_environment(self):
+        pid = self.driver.app_pid()
+        self.assertTrue(self.driver.execute("return !!document.createElement('canvas').getContext('webgl')"))
+        self.assertEqual(gl_drivers(pid), [])
+        pages = [p for p in process_tree(pid) if web_processes([p])]
+        self.assertTrue(pages)
+        for page in pages:
+            self.assertTrue(gl_drivers(page), "the page's process draws WebGL with the GL driver")
+            self.assertFalse({"GDK_GL", "__EGL_VENDOR_LIBRARY_FILENAMES"} & environment(page))
 
 
 class WindowState(DesktopTest):
