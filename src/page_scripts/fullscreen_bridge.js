@@ -1,4 +1,4 @@
-// Fullscreen bridge: top frame, at document start. The web view will not give a page the screen, so a
+// Fullscreen bridge: top frame, once the page has parsed. The web view will not give a page the screen, so a
 // request puts the native window in fullscreen and stretches the element over the viewport instead.
 (function () {
   if (window.top !== window || window.__KELO_FULLSCREEN_POLYFILL__) return;
@@ -39,8 +39,6 @@
   // One fullscreen session: the element, its inline values, and where it came from if it was moved.
   let current = null;
   let monitor = null;
-  // The Escape that left fullscreen is down: its release is not the page's either.
-  let escapeTaken = false;
 
   function isSaved(name) {
     return SAVED_PROPERTIES.indexOf(name) >= 0 || SAVED_FAMILIES.some((prefix) => name.startsWith(prefix));
@@ -208,24 +206,9 @@
     }
   }
 
-  // As browsers do, the Escape that leaves fullscreen is the browser's alone: no handler of the page
-  // hears it (a slide deck would open its overview on it). Listened for on the window, in the capture
-  // phase, from document start: before anything the page adds.
-  function takeEscape(event) {
-    event.preventDefault();
-    event.stopImmediatePropagation();
-  }
-  listen.call(window, "keydown", (event) => {
-    if (event.key !== "Escape" || !current) return;
-    takeEscape(event);
-    escapeTaken = true;
-    exitFullscreen().catch(() => {});
-  }, true);
-  listen.call(window, "keyup", (event) => {
-    if (event.key !== "Escape" || !escapeTaken) return;
-    escapeTaken = false;
-    takeEscape(event);
-  }, true);
+  // The Escape that leaves fullscreen is listened for from document start (fullscreen_keys.js).
+  const modules = window[Symbol.for("kelo.modules")];
+  if (modules) modules.fullscreen = { active: () => current !== null, exit: () => exitFullscreen().catch(() => {}) };
 
   function start() {
     const bridge = window.__KELO__;

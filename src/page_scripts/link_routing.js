@@ -1,13 +1,12 @@
-// Link routing: top frame. For every link click, window.open call and subframe link it decides whether the
-// address stays in this window, opens an app window, is a download, or goes to the desktop's default
-// application. Sign-in flows stay in the app: their callbacks must land where the site's login state is.
+// Link routing: top frame, once the page has parsed. For every link click, window.open call and subframe link
+// (received from document start by frame_links.js) it decides whether the address stays in this window, opens
+// an app window, is a download, or goes to the desktop's default application. Sign-in flows stay in the app:
+// their callbacks must land where the site's login state is.
 (function () {
   "use strict";
   if (window.top !== window) return;
   const modules = window[Symbol.for("kelo.modules")];
 
-  const FRAME_LINK = "kelo:frame-external-link";
-  const OPENABLE_PROTOCOLS = ["http:", "https:", "mailto:", "tel:"];
   const AUTH_POPUP_FEATURES = "width=1200,height=800,scrollbars=yes,resizable=yes";
   const APPLE_AUTH_HOST = "appleid.apple.com";
 
@@ -57,44 +56,7 @@
     return base.href;
   }
 
-  // ---- Frame links, received from document start: a subframe can send one before DOMContentLoaded. ----
-  let openFrameLink = null;
-  let pending = [];
-
-  function isDescendantFrame(source) {
-    const within = (frames) => {
-      for (let i = 0; i < frames.length; i++) {
-        if (frames[i] === source || within(frames[i].frames)) return true;
-      }
-      return false;
-    };
-    return within(window.frames);
-  }
-
-  // No origin test: the sender must be a frame inside this page, checked again when a queued link is replayed.
-  function routeFrameLink(source, address) {
-    try {
-      if (!isDescendantFrame(source)) return;
-      const url = new URL(address);
-      if (!OPENABLE_PROTOCOLS.includes(url.protocol)) return;
-      if (openFrameLink) openFrameLink(url.href);
-      else pending.push({ source, address });
-    } catch (error) {
-      console.error("[Kelo] Failed to route frame link:", error);
-    }
-  }
-
-  window.addEventListener("message", (event) => {
-    const data = event.data;
-    if (!data || typeof data !== "object" || data.type !== FRAME_LINK || typeof data.url !== "string") return;
-    if (!event.source || event.source === window) return;
-    routeFrameLink(event.source, data.url);
-  });
-  window.addEventListener("pagehide", () => {
-    pending = [];
-  });
-
-  // ---- Routing, from DOMContentLoaded on. ----
+  // ---- Routing, from DOMContentLoaded on (this module is installed once the page has parsed). ----
   function setUpRouting() {
     const savedOpen = window.open;
     const matcher = createInternalUrlMatcher(config.internal_url_regex);
@@ -233,10 +195,7 @@
     window.open = routedOpen;
     Object.assign(modules, { handleExternalLink, openAuthNavigation, isInternalUrl });
 
-    openFrameLink = openFrameLinkFromFrame;
-    const queued = pending;
-    pending = [];
-    for (const { source, address } of queued) routeFrameLink(source, address);
+    if (modules.receiveFrameLinks) modules.receiveFrameLinks(openFrameLinkFromFrame);
   }
 
   Object.assign(modules, {
@@ -246,5 +205,6 @@
     canNavigateAuthUrl,
     isAppleAuthPopup,
   });
-  document.addEventListener("DOMContentLoaded", setUpRouting);
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", setUpRouting);
+  else setUpRouting();
 })();

@@ -44,6 +44,7 @@ function openPage({ bridge = true, head = true, injector = true, prepare } = {})
   if (bridge) provideBridge();
   if (!head) window.document.head.remove();
   if (prepare) prepare(window);
+  runModules(dom, "shared_functions", "fullscreen_keys");  // at document start, as in the app
   if (injector) runModules(dom, "style_injector");
   runModules(dom, "fullscreen_bridge");
   return { window, document: window.document, clock, native, provideBridge, $: (id) => window.document.getElementById(id) };

@@ -39,7 +39,7 @@ async function openPage({ config = {}, url = "https://app.example.com/home", bod
     opener: { open: (address) => { page.actions.push(`shell ${address}`); return Promise.resolve(null); } },
   };
   runModules(dom, "popup_rules", "sign_in_rules", "frame_bridge", "shared_functions", "notification_bridge",
-             "download_links", "link_routing");
+             "frame_links", "download_links", "link_routing");
   const modules = window[Symbol.for("kelo.modules")];
   modules.navigate = (address) => page.actions.push(`navigate ${address}`);
   await new Promise((resolve) => window.document.addEventListener("DOMContentLoaded", resolve));
@@ -186,8 +186,8 @@ test("frame links: only from descendant frames, external only, queued until rout
   assert.deepEqual(page.actions, []);
 });
 
-test("frame links sent before DOMContentLoaded wait, are checked again, and are dropped on pagehide", async () => {
-  // Modules run at document start; DOMContentLoaded comes later, and the test acts in between.
+test("frame links sent before the routing is installed wait, are checked again, and are dropped on pagehide", async () => {
+  // The receiver runs at document start; the routing once the page has parsed. The test acts in between.
   const start = () => {
     const dom = new JSDOM('<!doctype html><html><body><iframe id="f1"></iframe><iframe id="f2"></iframe></body></html>', {
       runScripts: "outside-only", url: "https://app.example.com/", virtualConsole: new VirtualConsole(),
@@ -195,8 +195,9 @@ test("frame links sent before DOMContentLoaded wait, are checked again, and are 
     const page = { window: dom.window, opened: [] };
     Object.defineProperty(dom.window.navigator, "platform", { value: LINUX });
     dom.window.__KELO__ = { invoke: () => Promise.resolve(null), opener: { open: (u) => page.opened.push(u) } };
-    runModules(dom, "popup_rules", "sign_in_rules", "shared_functions", "download_links", "link_routing");
+    runModules(dom, "popup_rules", "sign_in_rules", "shared_functions", "frame_links");
     page.loaded = new Promise((resolve) => dom.window.document.addEventListener("DOMContentLoaded", resolve));
+    page.route = () => runModules(dom, "download_links", "link_routing");
     page.send = (id, url) => dom.window.dispatchEvent(new dom.window.MessageEvent("message", {
       data: { type: "kelo:frame-external-link", url }, source: dom.window.document.getElementById(id).contentWindow,
     }));
@@ -207,8 +208,10 @@ test("frame links sent before DOMContentLoaded wait, are checked again, and are 
   page.send("f1", "https://other.example/one");
   page.send("f2", "https://other.example/two");
   page.window.document.getElementById("f2").remove();  // gone before the replay: no longer obeyed
-  assert.deepEqual(page.opened, []);
   await page.loaded;
+  await settle();
+  assert.deepEqual(page.opened, []);
+  page.route();
   await settle();
   assert.deepEqual(page.opened, ["https://other.example/one"]);
 
@@ -216,6 +219,7 @@ test("frame links sent before DOMContentLoaded wait, are checked again, and are 
   left.send("f1", "https://other.example/one");
   left.window.dispatchEvent(new left.window.Event("pagehide"));
   await left.loaded;
+  left.route();
   await settle();
   assert.deepEqual(left.opened, []);
 });

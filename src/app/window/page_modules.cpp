@@ -12,9 +12,11 @@ std::string_view page_script_style_injector();
 std::string_view page_script_find_panel();
 std::string_view page_script_toast();
 std::string_view page_script_fullscreen_bridge();
+std::string_view page_script_fullscreen_keys();
 std::string_view page_script_shared_functions();
 std::string_view page_script_notification_bridge();
 std::string_view page_script_download_links();
+std::string_view page_script_frame_links();
 std::string_view page_script_link_routing();
 std::string_view page_script_keyboard_shortcuts();
 std::string_view page_script_context_menu();
@@ -40,11 +42,13 @@ constexpr PageModule kModules[] = {
     {"style_injector", Frames::top, always, page_script_style_injector},
     {"find_panel", Frames::top, finds, page_script_find_panel, When::parsed},
     {"toast", Frames::top, always, page_script_toast, When::parsed},
-    {"fullscreen_bridge", Frames::top, always, page_script_fullscreen_bridge},
+    {"fullscreen_bridge", Frames::top, always, page_script_fullscreen_bridge, When::parsed},
     {"shared_functions", Frames::top, always, page_script_shared_functions},
+    {"fullscreen_keys", Frames::top, always, page_script_fullscreen_keys},
     {"notification_bridge", Frames::top, always, page_script_notification_bridge},
+    {"frame_links", Frames::top, always, page_script_frame_links},
     {"download_links", Frames::top, always, page_script_download_links, When::parsed},
-    {"link_routing", Frames::top, always, page_script_link_routing},
+    {"link_routing", Frames::top, always, page_script_link_routing, When::parsed},
     {"keyboard_shortcuts", Frames::top, always, page_script_keyboard_shortcuts, When::parsed},
     {"context_menu", Frames::top, always, page_script_context_menu, When::parsed},
     {"drag_strip", Frames::top, always, page_script_drag_strip, When::parsed},
