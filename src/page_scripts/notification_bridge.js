@@ -1,50 +1,37 @@
-// Notification and badge bridge: top frame, installed at once, not at DOMContentLoaded, so that a
-// site's feature detection already finds it.
+// Notification and badge bridge, the page's side: top frame, installed at once, not at DOMContentLoaded, so
+// that a site's feature detection already finds it. What sends, withdraws and counts (notification_delivery.js)
+// is installed once the page has parsed; what the page asks before then waits for it, in order.
 (function () {
   "use strict";
   if (window.top !== window) return;
   const bridge = window.__KELO__;
   if (!bridge || typeof bridge.invoke !== "function") return;
   if (typeof EventTarget !== "function" || typeof Event !== "function") return;
-
-  const MAX_TRACKED_NOTIFICATIONS = 200;
-  const FOCUS_CLICK_WINDOW_MS = 60000;
-  const DOT_LABEL = "\u2022";
+  const modules = window[Symbol.for("kelo.modules")];
+  if (!modules || modules.notifications) return;
 
   // Taken now, before the page can replace them.
   const NativePromise = Promise;
-  const NativeEvent = Event;
   const PageEventTarget = EventTarget;
   const listen = EventTarget.prototype.addEventListener;
   const unlisten = EventTarget.prototype.removeEventListener;
-  const dispatch = EventTarget.prototype.dispatchEvent;
 
-  const live = new Map();
-  let sequence = 0;
-  let interactions = 0;
-  let focusClick = null;
-  let pageManaged = false;
-  let autoBadge = false;
   let permission = "granted";
+  let delivery = null;
+  const waiting = [];
 
-  function invoke(command, args) {
-    try {
-      return NativePromise.resolve(bridge.invoke(command, args));
-    } catch (error) {
-      return NativePromise.reject(error);
-    }
-  }
-
-  function ignore() {}
-
-  function withdraw(id) {
-    invoke("close_notification", { id }).catch(function (error) {
-      console.error("[Kelo] Failed to withdraw notification:", error);
+  // The delivery's `method`, called now or, before it is installed, once it is; a promise of its answer.
+  function deliver(method, ...args) {
+    if (delivery) return delivery[method](...args);
+    return new NativePromise((resolve, reject) => {
+      waiting.push(() => {
+        try {
+          resolve(delivery[method](...args));
+        } catch (error) {
+          reject(error);
+        }
+      });
     });
-  }
-
-  function fire(target, type) {
-    dispatch.call(target, new NativeEvent(type));
   }
 
   // Unknown focus counts as the background.
@@ -54,11 +41,6 @@
     } catch (_) {
       return true;
     }
-  }
-
-  function newId(number) {
-    const digits = Math.random().toString(36).split(".")[1] || "";
-    return "kelo-" + number + "-" + digits.slice(0, 8);
   }
 
   function iconAddress(icon) {
@@ -87,32 +69,6 @@
     }
   }
 
-  function forget(notification) {
-    if (live.get(notification._id) === notification) live.delete(notification._id);
-    if (focusClick && focusClick.id === notification._id) focusClick = null;
-  }
-
-  function incrementBadge() {
-    if (pageManaged) return;
-    autoBadge = true;
-    invoke("increment_dock_badge").catch(ignore);
-  }
-
-  function close(notification) {
-    if (live.get(notification._id) !== notification) return;
-    forget(notification);
-    withdraw(notification._id);
-    // Events are tasks: a synchronous close handler could raise a same-tag notification mid-replacement.
-    setTimeout(() => fire(notification, "close"), 0);
-  }
-
-  function routeClick(id) {
-    const notification = live.get(String(id));
-    if (!notification) return;
-    focusClick = null;
-    fire(notification, "click");
-  }
-
   // The class is made on the page's first use of it: most pages never raise a notification.
   let KeloNotification = null;
 
@@ -132,54 +88,9 @@
         this.requireInteraction = settings.requireInteraction ?? false;
         this.timestamp = settings.timestamp ?? Date.now();
         this.icon = iconAddress(settings.icon);
-        const id = newId(++sequence);
-        Object.defineProperty(this, "_id", { value: id });
         Object.defineProperty(this, "_handlers", { value: new Map() });
-
-        // The replaced one must stop being a click target.
-        if (this.tag !== "") {
-          for (const other of Array.from(live.values())) {
-            if (other.tag === this.tag) close(other);
-          }
-        }
-        live.set(id, this);
-        while (live.size > MAX_TRACKED_NOTIFICATIONS) close(live.values().next().value);
-
-        const background = inBackground();
-        const raisedAt = Date.now();
-        const seenAt = interactions;
-        const raisedAs = sequence;
-        // Now, not at the answer: answers and native deliveries can complete out of order.
-        focusClick = null;
-
-        const params = { id, title: this.title, body: this.body, icon: this.icon, silent: this.silent };
-        invoke("send_notification", { params }).then(
-          (outcome) => {
-            if (live.get(id) !== this) {
-              // Closed or replaced meanwhile: the native side knows the id only now.
-              withdraw(id);
-              return;
-            }
-            const unseen = interactions === seenAt;
-            const result = outcome && typeof outcome === "object" ? outcome : {};
-            if (result.suppressed) {
-              // Another window showed it and counted it; this window's next interaction still clears the badge.
-              forget(this);
-              if (unseen && !pageManaged) autoBadge = true;
-              return;
-            }
-            if (unseen && sequence === raisedAs && background && !result.nativeClick) {
-              focusClick = { id, at: raisedAt };
-            }
-            fire(this, "show");
-            if (unseen) incrementBadge();
-          },
-          () => {
-            if (live.get(id) !== this) return;
-            forget(this);
-            fire(this, "error");
-          },
-        );
+        // Where the user was when it was raised, not when it is sent.
+        deliver("raise", this, inBackground(), Date.now());
       }
 
       static get permission() {
@@ -196,9 +107,9 @@
       }
 
       close() {
-        close(this);
+        deliver("close", this);
       }
-    }
+    };
 
     for (const type of ["click", "close", "show", "error"]) {
       Object.defineProperty(KeloNotification.prototype, "on" + type, {
@@ -220,39 +131,6 @@
       });
     }
     return KeloNotification;
-  }
-
-  function normalizeBadgeCount(count) {
-    if (typeof count !== "number" || !Number.isFinite(count)) {
-      throw new TypeError("Badge count must be a finite number.");
-    }
-    const whole = Math.floor(count);
-    return whole > 0 ? Math.min(whole, 99999) : 0;
-  }
-
-  function clearAppBadge() {
-    pageManaged = false;
-    autoBadge = false;
-    return invoke("clear_dock_badge").then(ignore, ignore);
-  }
-
-  function setAppBadge(count) {
-    let shown;
-    if (count === undefined) {
-      shown = { command: "set_dock_badge_label", args: { label: DOT_LABEL } };
-    } else {
-      let whole;
-      try {
-        whole = normalizeBadgeCount(count);
-      } catch (error) {
-        return NativePromise.reject(error);
-      }
-      if (whole === 0) return clearAppBadge();
-      shown = { command: "set_dock_badge", args: { count: whole } };
-    }
-    pageManaged = true;
-    autoBadge = false;
-    return invoke(shown.command, shown.args).then(ignore, ignore);
   }
 
   function define(target, name, value) {
@@ -277,28 +155,22 @@
   } catch (_) {
     // The page keeps what it has.
   }
-  define(window, "__keloNotificationClick", routeClick);
-  define(navigator, "setAppBadge", setAppBadge);
-  define(navigator, "clearAppBadge", clearAppBadge);
+  // Native code reports clicks here; a notification raised before the delivery came has none yet.
+  define(window, "__keloNotificationClick", (id) => delivery && delivery.routeClick(id));
+  define(navigator, "setAppBadge", (count) => deliver("setAppBadge", count));
+  define(navigator, "clearAppBadge", () => deliver("clearAppBadge"));
 
-  // Where the platform reports no clicks. A focus cannot be told from the user switching back by hand,
-  // so only the latest notification raised in the background, within a minute, takes it as a click.
-  window.addEventListener("focus", function () {
-    interactions++;
-    const candidate = focusClick;
-    focusClick = null;
-    if (candidate && Date.now() - candidate.at <= FOCUS_CLICK_WINDOW_MS) routeClick(candidate.id);
-  });
+  // The user's clicks and keys from document start, before anything the page adds can stop them.
+  listen.call(window, "focus", () => delivery && delivery.focused());
+  const interacted = () => delivery && delivery.interacted();
+  listen.call(document, "click", interacted, true);
+  listen.call(document, "keydown", interacted, true);
 
-  function onInteraction() {
-    interactions++;
-    // The user is reading the page: a later focus is an application switch.
-    focusClick = null;
-    if (!pageManaged && autoBadge) {
-      autoBadge = false;
-      invoke("clear_dock_badge").catch(ignore);
-    }
-  }
-  document.addEventListener("click", onInteraction, true);
-  document.addEventListener("keydown", onInteraction, true);
+  modules.notifications = {
+    install(made) {
+      if (delivery) return;
+      delivery = made;
+      for (const call of waiting.splice(0)) call();
+    },
+  };
 })();

@@ -12,7 +12,8 @@ const SUPPRESSED = { nativeClick: false, suppressed: true };
 // The page with the event module run at document start. The fake bridge records every call and answers
 // send_notification with `outcome`, or leaves it open when `outcome` is "later" (page.answer settles it);
 // other commands answer null, or reject when named in `refuse`. The clock and the document's focus are the test's.
-function openPage({ outcome = SHOWN, focused = true, refuse = [], bridge = true, brokenEventTarget = false } = {}) {
+function openPage({ outcome = SHOWN, focused = true, refuse = [], bridge = true, brokenEventTarget = false,
+                   parsed = true } = {}) {
   const dom = new JSDOM("<!doctype html><html><head></head><body><p>page</p></body></html>", {
     runScripts: "outside-only", url: "https://app.example.com/inbox/today",
   });
@@ -39,7 +40,10 @@ function openPage({ outcome = SHOWN, focused = true, refuse = [], bridge = true,
       },
     };
   }
-  runModules(dom, "notification_bridge");
+  runModules(dom, "shared_functions", "notification_bridge");
+  // The delivery comes once the page has parsed: with `parsed` false, when the test calls page.parsed().
+  page.parsed = () => runModules(dom, "notification_delivery");
+  if (parsed) page.parsed();
   page.answer = async (id, value, rejected = false) => {
     const index = page.waiting.findIndex((call) => call.id === id);
     const [call] = page.waiting.splice(index, 1);
@@ -82,6 +86,33 @@ test("the replacements are in place at document start, and only with a bridge", 
   assert.equal(bare.window.Notification, undefined);
   assert.equal(bare.window.navigator.setAppBadge, undefined);
   assert.equal(bare.window.__keloNotificationClick, undefined);
+});
+
+test("what the page asks before it has parsed waits for the delivery, and then goes in order", async () => {
+  const page = openPage({ parsed: false, focused: false });
+  const { navigator } = page.window;
+  const first = page.raise("Early", { tag: "t" });
+  first.onshow = () => first.events.push("onshow");
+  assert.equal(first.title, "Early");
+  const replaced = page.raise("Later", { tag: "t" });
+  const badge = navigator.setAppBadge(3);
+  const refused = navigator.setAppBadge("x");
+  page.window.__keloNotificationClick(first._id);  // no click can be for it yet
+  await settle();
+  assert.deepEqual(page.calls, [], "nothing is sent before the delivery is there");
+
+  page.parsed();
+  assert.equal(await badge, undefined);
+  await assert.rejects(refused, /finite number/);
+  await settle();
+  // The replaced one is withdrawn at once and again at its answer, as any closed before its answer.
+  assert.deepEqual(page.commands(), ["send_notification", "close_notification " + first._id, "send_notification",
+                                     "set_dock_badge", "close_notification " + first._id]);
+  assert.deepEqual(sentParams(page).map((params) => params.title), ["Early", "Later"]);
+  assert.deepEqual(first.events, ["close"], "replaced before its answer: never shown");
+  assert.deepEqual(replaced.events, ["show"]);
+  page.window.__keloNotificationClick(replaced._id);
+  assert.deepEqual(replaced.events, ["show", "click"]);
 });
 
 test("the first notification sends five fields with an id of kelo-1- and up to eight base-36 characters", () => {

@@ -78,8 +78,8 @@ TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
     const auto plain = plan_for(*state_with(""));
     EXPECT_EQ(names(plain),
               (std::vector<std::string>{"every_frame*", "style_injector", "toast+", "fullscreen_bridge+",
-                                        "shared_functions", "fullscreen_keys", "notification_bridge", "frame_links",
-                                        "download_links+", "link_routing+",
+                                        "shared_functions", "fullscreen_keys", "notification_bridge",
+                                        "notification_delivery+", "frame_links", "download_links+", "link_routing+",
                                         "keyboard_shortcuts+", "context_menu+", "drag_strip+", "site_styles+",
                                         "theme_watcher+"}));
     // The script of every frame: the configuration, the site, then the modules of every frame in their order,
@@ -103,8 +103,8 @@ TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
     every->config.extra_init_script = "window.extra = 1";
     EXPECT_EQ(names(plan_for(*every)),
               (std::vector<std::string>{"every_frame*", "style_injector", "find_panel+", "toast+", "fullscreen_bridge+",
-                                        "shared_functions", "fullscreen_keys", "notification_bridge", "frame_links",
-                                        "download_links+", "link_routing+",
+                                        "shared_functions", "fullscreen_keys", "notification_bridge",
+                                        "notification_delivery+", "frame_links", "download_links+", "link_routing+",
                                         "keyboard_shortcuts+", "context_menu+", "drag_strip+", "site_styles+",
                                         "theme_watcher+", "title_bar_color+", "extra"}));
     // A hidden title bar has no colour to sample.

@@ -15,6 +15,7 @@ std::string_view page_script_fullscreen_bridge();
 std::string_view page_script_fullscreen_keys();
 std::string_view page_script_shared_functions();
 std::string_view page_script_notification_bridge();
+std::string_view page_script_notification_delivery();
 std::string_view page_script_download_links();
 std::string_view page_script_frame_links();
 std::string_view page_script_link_routing();
@@ -46,6 +47,7 @@ constexpr PageModule kModules[] = {
     {"shared_functions", Frames::top, always, page_script_shared_functions},
     {"fullscreen_keys", Frames::top, always, page_script_fullscreen_keys},
     {"notification_bridge", Frames::top, always, page_script_notification_bridge},
+    {"notification_delivery", Frames::top, always, page_script_notification_delivery, When::parsed},
     {"frame_links", Frames::top, always, page_script_frame_links},
     {"download_links", Frames::top, always, page_script_download_links, When::parsed},
     {"link_routing", Frames::top, always, page_script_link_routing, When::parsed},
