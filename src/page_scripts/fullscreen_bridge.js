@@ -1,20 +1,21 @@
 // Fullscreen bridge: top frame, once the page has parsed. The web view will not give a page the screen, so a
 // request puts the native window in fullscreen and stretches the element over the viewport instead.
 (function () {
-  if (window.top !== window || window.__KELO_FULLSCREEN_POLYFILL__) return;
+  const modules = window[Symbol.for("kelo.modules")];
+  if (window.top !== window || window.__KELO_FULLSCREEN_POLYFILL__ || !modules) return;
   window.__KELO_FULLSCREEN_POLYFILL__ = true;
 
-  // Taken now, before the page's own scripts can replace them.
-  const later = window.setTimeout.bind(window);
-  const every = window.setInterval.bind(window);
-  const stopEvery = window.clearInterval.bind(window);
-  const define = Object.defineProperty;
-  const PageEvent = Event;
-  const dispatch = EventTarget.prototype.dispatchEvent;
-  const listen = EventTarget.prototype.addEventListener;
-  const PagePromise = Promise;
-  const PageElement = Element;
-  const injectAtStart = window.__KELO_INJECT_STYLE__;
+  // As they were at document start, before the page's own scripts could replace them.
+  const taken = modules.taken;
+  const later = taken.setTimeout;
+  const every = taken.setInterval;
+  const stopEvery = taken.clearInterval;
+  const define = taken.defineProperty;
+  const PageEvent = taken.Event;
+  const dispatch = taken.dispatchEvent;
+  const PagePromise = taken.Promise;
+  const PageElement = taken.Element;
+  const injectAtStart = taken.injectStyle;
 
   const STYLE_ID = "kelo-fullscreen-style";
   const ACTIVE_CLASS = "kelo-fullscreen-active";
@@ -207,8 +208,7 @@
   }
 
   // The Escape that leaves fullscreen is listened for from document start (fullscreen_keys.js).
-  const modules = window[Symbol.for("kelo.modules")];
-  if (modules) modules.fullscreen = { active: () => current !== null, exit: () => exitFullscreen().catch(() => {}) };
+  modules.fullscreen = { active: () => current !== null, exit: () => exitFullscreen().catch(() => {}) };
 
   function start() {
     const bridge = window.__KELO__;

@@ -12,9 +12,10 @@
   const FOCUS_CLICK_WINDOW_MS = 60000;
   const DOT_LABEL = "\u2022";
 
-  const NativePromise = Promise;
-  const NativeEvent = Event;
-  const dispatch = EventTarget.prototype.dispatchEvent;
+  // As they were at document start, before the page's own scripts could replace them.
+  const NativePromise = modules.taken.Promise;
+  const NativeEvent = modules.taken.Event;
+  const dispatch = modules.taken.dispatchEvent;
 
   const live = new Map();
   let sequence = 0;

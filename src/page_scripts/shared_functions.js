@@ -35,27 +35,40 @@ function isChineseLanguage(language = getUserLanguage()) {
   const key = Symbol.for("kelo.modules");
   if (window[key]) return;
   const bridge = () => window.__KELO__;
-  Object.defineProperty(window, key, {
-    value: {
-      // A promise of the command's answer, or null when the page has no bridge.
-      invoke(command, args) {
-        const current = bridge();
-        if (!current || typeof current.invoke !== "function") return null;
-        try {
-          return Promise.resolve(current.invoke(command, args));
-        } catch (error) {
-          return Promise.reject(error);
-        }
-      },
-      // The one way the modules send this page elsewhere.
-      navigate(url) {
-        window.location.href = url;
-      },
-      // The bridge's object for this window, or null.
-      appWindow() {
-        const current = bridge();
-        return current && current.window ? current.window : null;
-      },
+  const modules = {
+    // A promise of the command's answer, or null when the page has no bridge.
+    invoke(command, args) {
+      const current = bridge();
+      if (!current || typeof current.invoke !== "function") return null;
+      try {
+        return Promise.resolve(current.invoke(command, args));
+      } catch (error) {
+        return Promise.reject(error);
+      }
     },
+    // The one way the modules send this page elsewhere.
+    navigate(url) {
+      window.location.href = url;
+    },
+    // The bridge's object for this window, or null.
+    appWindow() {
+      const current = bridge();
+      return current && current.window ? current.window : null;
+    },
+  };
+  // What the page's own scripts could replace, taken at document start for the modules installed after them.
+  Object.defineProperty(modules, "taken", {
+    value: Object.freeze({
+      setTimeout: window.setTimeout.bind(window),
+      setInterval: window.setInterval.bind(window),
+      clearInterval: window.clearInterval.bind(window),
+      defineProperty: Object.defineProperty,
+      dispatchEvent: EventTarget.prototype.dispatchEvent,
+      Event,
+      Promise,
+      Element,
+      injectStyle: window.__KELO_INJECT_STYLE__,
+    }),
   });
+  Object.defineProperty(window, key, { value: modules });
 })();

@@ -35,7 +35,8 @@ function nativeWindow() {
 }
 
 // bridge and head: whether they exist when the module runs; injector: whether the style injector ran before it.
-function openPage({ bridge = true, head = true, injector = true, prepare } = {}) {
+// pageScripts: what the page's own scripts do between document start and the end of parsing.
+function openPage({ bridge = true, head = true, injector = true, prepare, pageScripts } = {}) {
   const dom = new JSDOM(PAGE, { runScripts: "outside-only", url: "https://video.example/watch" });
   const { window } = dom;
   const clock = installClock(window);
@@ -44,8 +45,9 @@ function openPage({ bridge = true, head = true, injector = true, prepare } = {})
   if (bridge) provideBridge();
   if (!head) window.document.head.remove();
   if (prepare) prepare(window);
-  runModules(dom, "shared_functions", "fullscreen_keys");  // at document start, as in the app
-  if (injector) runModules(dom, "style_injector");
+  // At document start, then once the page has parsed, as in the app.
+  runModules(dom, ...(injector ? ["style_injector"] : []), "shared_functions", "fullscreen_keys");
+  if (pageScripts) pageScripts(window);
   runModules(dom, "fullscreen_bridge");
   return { window, document: window.document, clock, native, provideBridge, $: (id) => window.document.getElementById(id) };
 }
@@ -256,6 +258,24 @@ test("each change fires fullscreenchange then webkitfullscreenchange, on the doc
     assert.equal(events[3].event, events[5].event, change);
     assert.notEqual(events[0].event, events[3].event, change);
   }
+});
+
+test("what the page replaces before the bridge is installed does not reach it", async () => {
+  const page = openPage({
+    pageScripts: (window) => {
+      window.Promise = function Promise() { throw new Error("the page's Promise"); };
+      window.Element = function Element() {};
+      window.EventTarget.prototype.dispatchEvent = () => true;
+      window.setInterval = () => { throw new Error("the page's setInterval"); };
+    },
+  });
+  const player = page.$("player");
+  const seen = watch(page, player);
+  const entered = player.requestFullscreen();
+  assert.equal(entered.constructor.name, "Promise");
+  await entered;
+  assert.equal(page.document.fullscreenElement, player);
+  assert.equal(seen.length, 6, "the change events went out");
 });
 
 test("leaving with nothing fullscreen resolves without asking the window or firing events", async () => {
