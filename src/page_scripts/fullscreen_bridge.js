@@ -7,7 +7,6 @@
 
   // As they were at document start, before the page's own scripts could replace them.
   const taken = modules.taken;
-  const later = taken.setTimeout;
   const every = taken.setInterval;
   const stopEvery = taken.clearInterval;
   const define = taken.defineProperty;
@@ -27,7 +26,6 @@
     "padding:0!important;z-index:2147483647!important;background:#000!important;object-fit:contain!important}" +
     "." + ELEMENT_CLASS + ":not(html):not(body) video{width:100%!important;height:100%!important;" +
     "object-fit:contain!important}";
-  const RETRY_MS = 100;
   const MONITOR_MS = 500;
   const SAVED_PROPERTIES = [
     "position", "top", "left", "width", "height", "max-width", "max-height",
@@ -177,7 +175,7 @@
     const style = document.createElement("style");
     style.id = STYLE_ID;
     style.textContent = CSS;
-    document.head.appendChild(style);
+    (document.head || document.documentElement).appendChild(style);
   }
 
   function install() {
@@ -210,12 +208,10 @@
   // The Escape that leaves fullscreen is listened for from document start (fullscreen_keys.js).
   modules.fullscreen = { active: () => current !== null, exit: () => exitFullscreen().catch(() => {}) };
 
+  // The page has parsed: the bridge came at document start or never will, and a head may never come.
   function start() {
     const bridge = window.__KELO__;
-    if (!bridge || !document.head) {
-      later(start, RETRY_MS);
-      return;
-    }
+    if (!bridge) return;
     nativeWindow = bridge.window;
     install();
   }

@@ -13,7 +13,7 @@ const PAGE = `<!doctype html><html><head></head><body>
 <footer id="end">end</footer>
 </body></html>`;
 
-// A clock under the test's control, for the 100 ms start retries and the 500 ms monitor.
+// A clock under the test's control, for the 500 ms monitor.
 
 // The native window behind the bridge: whether it is fullscreen, which calls it refuses, and what it was asked.
 function nativeWindow() {
@@ -49,7 +49,7 @@ function openPage({ bridge = true, head = true, injector = true, prepare, pageSc
   runModules(dom, ...(injector ? ["style_injector"] : []), "shared_functions", "fullscreen_keys");
   if (pageScripts) pageScripts(window);
   runModules(dom, "fullscreen_bridge");
-  return { window, document: window.document, clock, native, provideBridge, $: (id) => window.document.getElementById(id) };
+  return { window, document: window.document, clock, native, $: (id) => window.document.getElementById(id) };
 }
 
 // Every fullscreen change event seen by a listener on the document and on each given element.
@@ -68,25 +68,26 @@ function watch(page, ...elements) {
 
 const childIds = (element) => [...element.children].map((child) => child.id);
 
-test("members stay the engine's until both the bridge and the head exist, checked every 100 ms", async () => {
-  for (const missing of ["bridge", "head"]) {
-    const page = openPage({ [missing]: false });
-    const { window, document, clock } = page;
-    await clock.advanceTo(130);
-    assert.equal(document.fullscreenEnabled, undefined, missing);
-    assert.equal(window.Element.prototype.requestFullscreen, undefined, missing);
-    assert.equal(document.getElementById("kelo-fullscreen-style"), null, missing);
-    if (missing === "bridge") page.provideBridge();
-    else document.documentElement.prepend(document.createElement("head"));
-    await clock.advanceTo(199);
-    assert.equal(document.fullscreenEnabled, undefined, missing);
-    await clock.advanceTo(200);
-    assert.equal(document.fullscreenEnabled, true, missing);
-    assert.equal(document.webkitFullscreenEnabled, true, missing);
-    assert.equal(document.fullscreenElement, null, missing);
-    assert.equal(typeof window.Element.prototype.requestFullscreen, "function", missing);
-    assert.equal(document.getElementById("kelo-fullscreen-style").parentNode, document.head, missing);
-    assert.equal(clock.timers.length, 0, `${missing}: no more retries`);
+test("installed at once where the bridge is, head or not; without a bridge nothing is, and nothing waits", () => {
+  for (const [what, options, styleParent] of [
+    ["with a head", {}, "HEAD"],
+    ["without a head", { head: false, injector: false }, "HTML"],
+    ["without a bridge", { bridge: false }, null],
+  ]) {
+    const { window, document, clock } = openPage(options);
+    assert.equal(clock.timers.length, 0, `${what}: no timer left behind`);
+    const style = document.getElementById("kelo-fullscreen-style");
+    if (styleParent === null) {
+      assert.equal(document.fullscreenEnabled, undefined, what);
+      assert.equal(window.Element.prototype.requestFullscreen, undefined, what);
+      assert.equal(style, null, what);
+      continue;
+    }
+    assert.equal(document.fullscreenEnabled, true, what);
+    assert.equal(document.webkitFullscreenEnabled, true, what);
+    assert.equal(document.fullscreenElement, null, what);
+    assert.equal(typeof window.Element.prototype.requestFullscreen, "function", what);
+    assert.equal(style.parentNode.nodeName, styleParent, what);
   }
 });
 
