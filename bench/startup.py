@@ -183,7 +183,7 @@ def main():
         gl = dict(desktop.env)
         software = dict(desktop.env, WEBKIT_DISABLE_COMPOSITING_MODE="1")
         # The app picks its compositing mode itself: none without a GPU render node.
-        gpu = os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
+        gpu = harness.has_render_node()
         same_mode = "GL compositing" if gpu else "no compositing"
         peers = [
             ("kelo", [app], dict(gl, KELO_TRACE_STARTUP="1") if args.trace else gl),

@@ -98,7 +98,7 @@ def main():
     try:
         software = dict(desktop.env, WEBKIT_DISABLE_COMPOSITING_MODE="1")
         # The app picks its compositing mode itself: none without a GPU render node, like MiniBrowser here.
-        gpu = os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
+        gpu = harness.has_render_node()
         peer_env = desktop.env if gpu else software
         results = {}
         for _ in range(args.runs):  # interleaved, so drift hits every peer alike

@@ -104,9 +104,19 @@ def pss_kib(pids):
                for line in _proc_text(pid, "smaps_rollup").splitlines() if line.startswith("Pss:"))
 
 
+def is_web_process(pid):
+    """Whether the process is a web content process."""
+    return _proc_text(pid, "comm").startswith("WebKitWebProces")
+
+
 def web_processes(pids):
     """How many of the processes are web content processes."""
-    return sum(_proc_text(pid, "comm").startswith("WebKitWebProces") for pid in pids)
+    return sum(is_web_process(pid) for pid in pids)
+
+
+def has_render_node():
+    """Whether the machine has a GPU render node: the app and the engine draw with GL only where it has."""
+    return os.path.isdir("/dev/dri") and any(name.startswith("renderD") for name in os.listdir("/dev/dri"))
 
 
 def free_port():

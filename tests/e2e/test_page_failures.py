@@ -10,7 +10,7 @@ import subprocess
 import urllib.parse
 import unittest
 
-from harness import PAGES, PAGES_PORT, App, Desktop, PageServer, WebDriver, free_port, process_tree, wait_for, web_processes
+from harness import PAGES, PAGES_PORT, App, Desktop, PageServer, WebDriver, free_port, is_web_process, process_tree, wait_for
 
 SITE = "http://127.0.0.1:%d/" % PAGES_PORT
 BUTTON_BLUE = "#3584e4"  # the own pages' button
@@ -152,7 +152,7 @@ class StoppedPage(RunningApp):
 
     def kill_web_processes(self):
         """As the system's out-of-memory killer or a crash ends them."""
-        pages = [pid for pid in process_tree(self.app.process.pid) if web_processes([pid])]
+        pages = [pid for pid in process_tree(self.app.process.pid) if is_web_process(pid)]
         self.assertTrue(pages)
         for pid in pages:
             os.kill(pid, signal.SIGKILL)

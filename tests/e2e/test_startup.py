@@ -1,11 +1,11 @@
 """Start-up, reveal, close-to-hide, second launch, fatal paths and window state, on the real app."""
 
-import os
 import subprocess
 import time
 import unittest
 
-from harness import App, DesktopCase, DrivenAppCase, process_tree, wait_for, web_processes
+from harness import (App, DesktopCase, DrivenAppCase, has_render_node, is_web_process, process_tree, wait_for,
+                     web_processes)
 
 
 class DesktopTest(DesktopCase):
@@ -119,14 +119,13 @@ def environment(pid):
         return {entry.split(b"=", 1)[0].decode() for entry in environ.read().split(b"\0") if entry}
 
 
-@unittest.skipIf(any(name.startswith("renderD") for name in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else [])),
-                 "a machine with a GPU draws with it")
+@unittest.skipIf(has_render_node(), "a machine with a GPU draws with it")
 class WithoutGpu(DrivenAppCase):
     def test_the_app_loads_no_gl_driver_and_its_page_keeps_webgl_and_the_users_environment(self):
         pid = self.driver.app_pid()
         self.assertTrue(self.driver.execute("return !!document.createElement('canvas').getContext('webgl')"))
         self.assertEqual(gl_drivers(pid), [])
-        pages = [p for p in process_tree(pid) if web_processes([p])]
+        pages = [p for p in process_tree(pid) if is_web_process(p)]
         self.assertTrue(pages)
         for page in pages:
             self.assertTrue(gl_drivers(page), "the page's process draws WebGL with the GL driver")
