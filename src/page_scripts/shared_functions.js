@@ -59,7 +59,6 @@ function isChineseLanguage(language = getUserLanguage()) {
   // What the page's own scripts could replace, taken at document start for the modules installed after them.
   Object.defineProperty(modules, "taken", {
     value: Object.freeze({
-      setTimeout: window.setTimeout.bind(window),
       setInterval: window.setInterval.bind(window),
       clearInterval: window.clearInterval.bind(window),
       defineProperty: Object.defineProperty,

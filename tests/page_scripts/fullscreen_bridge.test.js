@@ -41,8 +41,7 @@ function openPage({ bridge = true, head = true, injector = true, prepare, pageSc
   const { window } = dom;
   const clock = installClock(window);
   const native = nativeWindow();
-  const provideBridge = () => { window.__KELO__ = { invoke: () => Promise.resolve(null), window: native.api }; };
-  if (bridge) provideBridge();
+  if (bridge) window.__KELO__ = { invoke: () => Promise.resolve(null), window: native.api };
   if (!head) window.document.head.remove();
   if (prepare) prepare(window);
   // At document start, then once the page has parsed, as in the app.
