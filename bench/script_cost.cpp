@@ -11,8 +11,10 @@
 // page with and without the app's scripts, each in a context of its own made for that one load. Prints
 // the page's times, the scripts' own time at document start in the top frame, module by module, and in
 // each subframe (the frame's page runs a script of its own, so the engine's global object is made either way).
+// The scripts are warmed up as the app does for its first page, unless --no-warm-up follows --cold.
 //
-// usage: kelo-bench-scripts URL [ROUNDS] [--by-module|--cold]   (needs a display; bench/script_cost.py gives it one)
+// usage: kelo-bench-scripts URL [ROUNDS] [--by-module|--cold [--no-warm-up]]
+//        (needs a display; bench/script_cost.py gives it one)
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -265,11 +267,13 @@ void on_cold_marks(GObject* view, GAsyncResult* result, gpointer data) {
     g_main_loop_quit(loop);
 }
 
-// One load in a web process started for it, which ends with it.
-ColdLoad cold_load(const std::string& url, const std::vector<kelo::InitScript>& scripts) {
+// One load in a web process started for it, which ends with it; the app's scripts warmed up as the app does.
+ColdLoad cold_load(const std::string& url, const std::vector<kelo::InitScript>& scripts,
+                   const std::vector<kelo::InitScript>& app_scripts) {
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     WebKitWebView* view = make_view(context, scripts);
     ColdLoad load;
+    if (!app_scripts.empty()) kelo::platform::warm_up(view, app_scripts);
     started = g_get_monotonic_time();
     webkit_web_view_load_uri(view, url.c_str());
     g_main_loop_run(loop);
@@ -281,7 +285,7 @@ ColdLoad cold_load(const std::string& url, const std::vector<kelo::InitScript>& 
     return load;
 }
 
-int cold(const std::string& url, int rounds, const std::vector<kelo::InitScript>& scripts) {
+int cold(const std::string& url, int rounds, const std::vector<kelo::InitScript>& scripts, bool warmed) {
     std::vector<std::string> names, bare_names;
     const auto with_scripts = marked(scripts, names);
     // What the marks cost by themselves: the same marks around a script of one token, in every frame.
@@ -291,7 +295,8 @@ int cold(const std::string& url, int rounds, const std::vector<kelo::InitScript>
         // Turns alternate, so whatever the first load of a pair pays, both pay alike.
         const bool with_first = round % 2;
         for (const bool scripted : {with_first, !with_first}) {
-            ColdLoad load = cold_load(url, scripted ? with_scripts : marks_only);
+            ColdLoad load = cold_load(url, scripted ? with_scripts : marks_only,
+                                      scripted && warmed ? scripts : std::vector<kelo::InitScript>{});
             if (round == 0) continue;  // the first pair warms the files both read
             (scripted ? with : without).push_back(std::move(load));
         }
@@ -359,7 +364,7 @@ int main(int argc, char** argv) {
     state.manifest = kelo::parse_manifest(kelo::embedded_manifest()).value();
     const auto plan = kelo::window_plan(state, {.start = url, .label = "kelo"}, {}).value();
     if (modules) return by_module(url, rounds, plan.scripts);
-    if (fresh) return cold(url, rounds, plan.scripts);
+    if (fresh) return cold(url, rounds, plan.scripts, !(argc > 4 && std::strcmp(argv[4], "--no-warm-up") == 0));
 
     // Each view has a context, so a web process, of its own: their CPU time is the steadier measure.
     Run without{make_view(webkit_web_context_new_ephemeral(), {}), {}};

@@ -8,7 +8,11 @@
 
 namespace kelo::platform {
 
-// A content manager holding these scripts, each run at document start in its frames and world.
+// A content manager holding these scripts, each run at document start or once parsed, in its frames and world.
 WebKitUserContentManager* user_content_with(const std::vector<InitScript>& scripts);
+
+// For the first load of a fresh page process: once the view's next load has started, the app's scripts for the
+// page are compiled in that process while the document is on its way, so that it meets them compiled.
+void warm_up(WebKitWebView* view, const std::vector<InitScript>& scripts);
 
 }  // namespace kelo::platform

@@ -137,7 +137,8 @@ def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
-    """Serves tests/e2e/pages, plus /hang: a page whose load never finishes, /files/<name>: a small
+    """Serves tests/e2e/pages, plus /hang: a page whose load never finishes, /held/<page>: that page once
+    the server's `held` event is set, /files/<name>: a small
     PDF, /sign-in: signed_in.html with the server's session cookie (`session_token`, for a day) and a
     cookie for the session only, and /signed-in: whether the page should quit the app
     (`quit_when_signed_in`). Every request's path and headers are kept in the server's `requests`."""
@@ -156,6 +157,9 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
                     ("Set-Cookie", "visit=1; Path=/")])
         if self.path.startswith("/signed-in"):
             return self._reply("application/json", json.dumps({"quit": self.server.quit_when_signed_in}).encode())
+        if self.path.startswith("/held/"):
+            self.server.held.wait(30)
+            self.path = self.path[len("/held"):]
         if self.path.startswith("/hang"):
             self.send_response(200)
             self.send_header("Content-Type", "text/html")
@@ -190,6 +194,7 @@ class PageServer:
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), PageHandler)
         self.server.daemon_threads = True
         self.server.hanging = threading.Event()
+        self.server.held = threading.Event()
         self.server.requests = []
         self.server.session_token = "abc"
         self.server.quit_when_signed_in = False
@@ -198,6 +203,7 @@ class PageServer:
 
     def stop(self):
         self.server.hanging.set()
+        self.server.held.set()
         self.server.shutdown()
         self.server.server_close()
 

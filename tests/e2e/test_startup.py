@@ -1,11 +1,15 @@
 """Start-up, reveal, close-to-hide, second launch, fatal paths and window state, on the real app."""
 
+import os
+import re
 import subprocess
 import time
 import unittest
+from unittest import mock
+from urllib.parse import quote
 
-from harness import (App, DesktopCase, DrivenAppCase, has_render_node, is_web_process, process_tree, wait_for,
-                     web_processes)
+from harness import (App, DesktopCase, DrivenAppCase, WebDriver, has_render_node, is_web_process, process_tree,
+                     wait_for, web_processes)
 
 
 class DesktopTest(DesktopCase):
@@ -117,6 +121,40 @@ def gl_drivers(pid):
 def environment(pid):
     with open("/proc/%d/environ" % pid, "rb") as environ:
         return {entry.split(b"=", 1)[0].decode() for entry in environ.read().split(b"\0") if entry}
+
+
+class HeldFirstPage(DesktopCase):
+    def test_its_scripts_are_compiled_while_it_is_on_its_way_and_then_work_in_it(self):
+        log = os.path.join(self.desktop.home, "driver.log")
+        self.desktop.env["KELO_TRACE_STARTUP"] = "1"
+        with mock.patch.dict(os.environ, {"KELO_DRIVER_LOG": log}):
+            driver = WebDriver(self.desktop, "held")
+        self.addCleanup(driver.close)
+        # The page comes only once its process has compiled all the app's scripts for it.
+        warmed = wait_for(lambda: re.findall(r"page scripts warmed up (\d+) of (\d+)", read(log)), what="the warm-up")
+        self.server.server.held.set()
+        wait_for(lambda: self.requests("/seen?"), what="the page's load")
+        count, total = warmed[0]
+        self.assertEqual(count, total)
+        self.assertGreater(int(total), 10)
+        # The app's scripts work in the page, and the user's own ran there once.
+        self.assertEqual(driver.execute("return [typeof window.keloToast, window.keloInjectedRuns]"), ["function", 1])
+        self.assertEqual(driver.execute(
+            "return window.__KELO__.invoke('window:is_fullscreen').then(v => ({ok: v}), e => ({rejected: e}))"),
+            {"ok": False})
+        self.assertEqual(self.requests("/injected?"),
+                         ["/injected?" + quote("http://127.0.0.1:8741/held/index.html", safe="")])
+
+    def requests(self, prefix):
+        return [path for path, _ in self.server.server.requests if path.startswith(prefix)]
+
+
+def read(path):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
 
 
 @unittest.skipIf(has_render_node(), "a machine with a GPU draws with it")

@@ -64,14 +64,16 @@ TEST(WindowPlan, MinimumSizeUsesConfiguredValues) {
 TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
     test::TempHome home;
     // Each script by the module it is ("every_frame" for the one script of every frame, "extra" for anything
-    // else), with "*" for one that runs in every frame and "+" for one installed once the document is parsed.
+    // else), with "*" for one that runs in every frame, "+" for one installed once the document is parsed and "!"
+    // for the user's own.
     auto names = [](const WindowPlan& plan) {
         std::vector<std::string> out;
         for (const auto& script : plan.scripts) {
             std::string name = script.source.starts_with("window.keloConfig = ") ? "every_frame" : "extra";
             for (const PageModule& module : page_modules())
                 if (script.source == module.source()) name = module.name;
-            out.push_back(name + (script.all_frames ? "*" : "") + (script.once_parsed ? "+" : ""));
+            out.push_back(name + (script.all_frames ? "*" : "") + (script.once_parsed ? "+" : "") +
+                          (script.configured ? "!" : ""));
         }
         return out;
     };
@@ -106,7 +108,7 @@ TEST(WindowPlan, ScriptsInOrderWithTheirConditions) {
                                         "shared_functions", "fullscreen_keys", "notification_bridge",
                                         "notification_delivery+", "frame_links", "download_links+", "link_routing+",
                                         "keyboard_shortcuts+", "context_menu+", "drag_strip+", "site_styles+",
-                                        "theme_watcher+", "title_bar_color+", "extra"}));
+                                        "theme_watcher+", "title_bar_color+", "extra!"}));
     // A hidden title bar has no colour to sample.
     EXPECT_EQ(names(plan_for(*state_with(R"(,"transparent_title_bar":true,"hide_title_bar":true)"))), names(plain));
 }

@@ -30,6 +30,7 @@ struct InitScript {
     bool all_frames = false;  // else the top frame only
     std::string world;        // a script world of the app's own; empty: the page's
     bool once_parsed = false;  // installed right after DOMContentLoaded; else at document start
+    bool configured = false;   // the user's own, from the config; else the app's
 };
 
 // The main window's sign-in handling: answers for the configured site's host only.

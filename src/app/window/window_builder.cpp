@@ -63,7 +63,7 @@ std::vector<InitScript> init_scripts(const AppState& state, const WindowConfig& 
             scripts.push_back({.source = std::string(module.source()),
                                .once_parsed = module.when == PageModule::When::parsed});
     if (const auto& extra = state.config.extra_init_script; extra && !extra->empty())
-        scripts.push_back({*extra, false});
+        scripts.push_back({.source = *extra, .configured = true});
     return scripts;
 }
 
