@@ -93,6 +93,9 @@ class PageNotificationCase(DesktopCase):
         self.driver = WebDriver(self.desktop, "basic")
         self.addCleanup(self.driver.close)
         self.driver.navigate(PAGE)
+        # The window's first focus counts as the user's look at the page: it must not land amid a test's
+        # notifications, where it would take them for seen or take one raised unfocused as clicked.
+        wait_for(lambda: self.driver.execute("return document.hasFocus()"), what="the page's first focus")
 
     def raise_notification(self, title, options=None):
         return self.driver.execute(RAISE, title, options or {})
