@@ -201,6 +201,10 @@ class PageServer:
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
+    def paths(self, prefix):
+        """The paths of the requests so far that begin with `prefix`, in order."""
+        return [path for path, _ in self.server.requests if path.startswith(prefix)]
+
     def stop(self):
         self.server.hanging.set()
         self.server.held.set()

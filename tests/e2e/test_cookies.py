@@ -17,7 +17,7 @@ class Cookies(DesktopCase):
 
     def kept(self):
         """What the page found in the site's other stores when it last signed in."""
-        last = [got for got, _ in self.server.server.requests if got.startswith("/signed-in?")][-1]
+        last = self.server.paths("/signed-in?")[-1]
         return urllib.parse.unquote(last.split("kept=", 1)[1])
 
     def sign_in(self, variant, token, quit=False):

@@ -172,7 +172,7 @@ class StoppedPage(RunningApp):
 
     def test_a_killed_web_process_gets_the_apps_page_and_reload_brings_the_site_back(self):
         # The page reports each of its loads.
-        loads = lambda: [path for path, _ in self.server.server.requests if path.startswith("/seen?")]
+        loads = lambda: self.server.paths("/seen?")
         wait_for(lambda: len(loads()) == 1, what="the site's first load")
         self.kill_web_processes()
         self.shot()
@@ -211,7 +211,7 @@ class UnsavedWork(RunningApp):
 
     def draft(self):
         """The draft as the page last reported it."""
-        reports = [path for path, _ in self.server.server.requests if path.startswith("/draft?")]
+        reports = self.server.paths("/draft?")
         return urllib.parse.unquote(reports[-1].split("?", 1)[1]) if reports else None
 
     def press(self, keys, window=None):

@@ -33,7 +33,7 @@ class Reveal(DesktopTest):
         # So that the window comes up with the page on it, not empty: the engine draws only a page it
         # takes for visible, and the window is shown only after the load that the page reports here.
         self.start("basic")
-        reports = lambda: [path for path, _ in self.server.server.requests if path.startswith("/seen?")]
+        reports = lambda: self.server.paths("/seen?")
         self.assertEqual(wait_for(reports, what="the page's report at its load"), ["/seen?visible"])
 
     def test_shown_after_three_seconds_when_the_page_never_loads(self):
@@ -79,7 +79,7 @@ class FurtherWindows(DesktopTest):
         wait_for(lambda: self.shown(app), what="the main window")
         self.assertEqual(App(self.desktop, "tray").wait(), 0)
         wait_for(lambda: len(self.shown(app)) == 2, what="the further window")
-        seen = lambda: [path for path, _ in self.server.server.requests if path.startswith("/seen?")]
+        seen = lambda: self.server.paths("/seen?")
         reports = wait_for(lambda: len(seen()) == 2 and seen(), what="both pages' reports")
         self.assertEqual(reports, ["/seen?visible"] * 2)
         self.assertEqual(web_processes(process_tree(app.process.pid)), 1)
@@ -133,7 +133,7 @@ class HeldFirstPage(DesktopCase):
         # The page comes only once its process has compiled all the app's scripts for it.
         warmed = wait_for(lambda: re.findall(r"page scripts warmed up (\d+) of (\d+)", read(log)), what="the warm-up")
         self.server.server.held.set()
-        wait_for(lambda: self.requests("/seen?"), what="the page's load")
+        wait_for(lambda: self.server.paths("/seen?"), what="the page's load")
         count, total = warmed[0]
         self.assertEqual(count, total)
         self.assertGreater(int(total), 10)
@@ -142,11 +142,8 @@ class HeldFirstPage(DesktopCase):
         self.assertEqual(driver.execute(
             "return window.__KELO__.invoke('window:is_fullscreen').then(v => ({ok: v}), e => ({rejected: e}))"),
             {"ok": False})
-        self.assertEqual(self.requests("/injected?"),
+        self.assertEqual(self.server.paths("/injected?"),
                          ["/injected?" + quote("http://127.0.0.1:8741/held/index.html", safe="")])
-
-    def requests(self, prefix):
-        return [path for path, _ in self.server.server.requests if path.startswith(prefix)]
 
 
 def read(path):
@@ -178,8 +175,7 @@ class WindowState(DesktopTest):
                        env=self.desktop.env, check=True)
         wait_for(lambda: self.desktop.window_geometry(window) == (700, 500), what="the resize")
         # The page sees the new size only once the app has taken it.
-        wait_for(lambda: any(path.startswith("/size?700x") for path, _ in self.server.server.requests),
-                 what="the page to see the new size")
+        wait_for(lambda: self.server.paths("/size?700x"), what="the page to see the new size")
         self.assertEqual(app.quit(), 0)
         again = self.start("basic")
         window = wait_for(lambda: self.shown(again), what="the window again")[0]
