@@ -22,7 +22,6 @@
 #include "app/config/build_inputs.h"
 #include "app/config/config_parser.h"
 #include "app/window/window_builder.h"
-#include "platform/drawing_mode.h"
 #include "median.h"
 #include "offscreen_view.h"
 
@@ -156,10 +155,7 @@ int main(int argc, char** argv) {
     const std::string url = argv[1];
     const int rounds = std::max(1, std::atoi(argv[2]));
     const std::vector<std::string> queries(argv + 3, argv + argc);
-    // Drawn as the app draws: without a GPU, no compositor threads beside the page's main thread.
-    kelo::platform::choose_drawing_mode();
-    gtk_init(&argc, &argv);
-    kelo::platform::drawing_mode_chosen();
+    start_toolkit(&argc, &argv);
     loop = g_main_loop_new(nullptr, FALSE);
 
     // The scripts as the app installs them for a main window with find on.

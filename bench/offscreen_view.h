@@ -7,7 +7,16 @@
 
 #include <vector>
 
+#include "platform/drawing_mode.h"
 #include "platform/user_scripts.h"
+
+// The toolkit started as the app starts it, so the views draw as the app's do: without a GPU, no compositor
+// threads beside the page's main thread.
+inline void start_toolkit(int* argc, char*** argv) {
+    kelo::platform::choose_drawing_mode();
+    gtk_init(argc, argv);
+    kelo::platform::drawing_mode_chosen();
+}
 
 inline WebKitWebView* offscreen_view(WebKitWebContext* context, const std::vector<kelo::InitScript>& scripts) {
     WebKitUserContentManager* content = kelo::platform::user_content_with(scripts);

@@ -32,7 +32,6 @@
 #include "app/config/config_parser.h"
 #include "app/config/build_inputs.h"
 #include "app/window/window_builder.h"
-#include "platform/drawing_mode.h"
 #include "median.h"
 #include "offscreen_view.h"
 
@@ -352,10 +351,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 30;
     const bool modules = argc > 3 && std::strcmp(argv[3], "--by-module") == 0;
     const bool fresh = argc > 3 && std::strcmp(argv[3], "--cold") == 0;
-    // Drawn as the app draws: without a GPU, no compositor threads beside the page's main thread.
-    kelo::platform::choose_drawing_mode();
-    gtk_init(&argc, &argv);
-    kelo::platform::drawing_mode_chosen();
+    start_toolkit(&argc, &argv);
     loop = g_main_loop_new(nullptr, FALSE);
 
     // The scripts exactly as the app installs them for its main window.
