@@ -3,7 +3,7 @@
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { JSDOM } = require("jsdom");
-const { installClock, settle } = require("./fake_clock");
+const { installClock, settle } = require("./fake_clock");  // a clock under the test's control, for the 500 ms monitor
 
 const { runModules } = require("./page_modules");
 
@@ -12,8 +12,6 @@ const PAGE = `<!doctype html><html><head></head><body>
 <main id="column"><div id="player"><video id="clip"></video></div><p id="after">after</p></main>
 <footer id="end">end</footer>
 </body></html>`;
-
-// A clock under the test's control, for the 500 ms monitor.
 
 // The native window behind the bridge: whether it is fullscreen, which calls it refuses, and what it was asked.
 function nativeWindow() {
