@@ -39,7 +39,7 @@ namespace {
 // channel. What runs there cannot call the app through the bridge's events nor hear the user.
 struct WarmUp {
     WebKitWebView* view = nullptr;  // held once started, till the end
-    std::vector<std::string> sources;  // in the order the page runs them
+    std::vector<std::string> sources;  // those of document start first, each part in the page's order
     size_t next = 0;
     bool started = false;
     bool over = false;  // the page's response is in, or the load came to an end
@@ -113,9 +113,12 @@ void forget(gpointer data, GClosure*) {
 
 void warm_up(WebKitWebView* view, const std::vector<InitScript>& scripts) {
     auto* warm_up = new WarmUp{.view = view};
-    for (const InitScript& script : scripts)
-        // The user's own script runs only where the user asked for it.
-        if (script.world.empty() && !script.configured) warm_up->sources.push_back(script.source);
+    // What the page waits on first goes first: a response that comes early finds those compiled.
+    for (const bool once_parsed : {false, true})
+        for (const InitScript& script : scripts)
+            // The user's own script runs only where the user asked for it.
+            if (script.world.empty() && !script.configured && script.once_parsed == once_parsed)
+                warm_up->sources.push_back(script.source);
     g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), warm_up, forget, G_CONNECT_DEFAULT);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), warm_up);
 }
