@@ -84,8 +84,11 @@ void start_again(GApplication* application, const std::vector<std::string>& argu
     std::vector<char*> argv{self.data()};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // The new instance makes its own choice of drawing mode, from the user's environment.
+    g_auto(GStrv) environment = environment_for_programs();
     GError* error = nullptr;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr, &error)) {
+    if (!g_spawn_async(nullptr, argv.data(), environment, G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr,
+                       &error)) {
         log_line(std::string("Failed to start again: ") + error->message);
         g_error_free(error);
     }

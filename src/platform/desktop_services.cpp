@@ -2,6 +2,7 @@
 
 #include "app/invoke/dock_badge.h"
 #include "platform/display_server.h"
+#include "platform/drawing_mode.h"
 #include "util/log.h"
 
 namespace kelo::platform {
@@ -27,8 +28,11 @@ GDBusConnection* GtkDesktopServices::bus() const {
 }
 
 Status GtkDesktopServices::open_external(const std::string& url) {
+    // The desktop's launch context, so the program it starts may take the focus it is given.
+    g_autoptr(GdkAppLaunchContext) context = gdk_display_get_app_launch_context(gdk_display_get_default());
+    leave_drawing_mode_out(G_APP_LAUNCH_CONTEXT(context));
     GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
+    if (g_app_info_launch_default_for_uri(url.c_str(), G_APP_LAUNCH_CONTEXT(context), &error)) return {};
     Error failure{error ? error->message : "no application opens " + url};
     g_clear_error(&error);
     return failure;

@@ -7,11 +7,13 @@ namespace kelo::platform {
 
 namespace {
 
+constexpr const char* kNoCompositing = "WEBKIT_DISABLE_COMPOSITING_MODE";
 constexpr const char* kToolkitGl = "GDK_GL";
 constexpr const char* kGlVendors = "__EGL_VENDOR_LIBRARY_FILENAMES";
 constexpr const char* kGlVendorFolders = "__EGL_VENDOR_LIBRARY_DIRS";
 
 bool toolkit_gl_held = false;
+bool compositing_held = false;  // for the life of the process: the engine reads it for every view
 
 // libglvnd reads its list of GL drivers once, at the process's first EGL call: made now with a list of none,
 // this process's EGL has no driver to load, and the variable goes before any other thread or process starts.
@@ -46,7 +48,7 @@ bool has_gpu() {
 
 void choose_drawing_mode() {
     if (has_gpu()) return;
-    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    compositing_held = !g_getenv(kNoCompositing) && g_setenv(kNoCompositing, "1", FALSE);
     toolkit_gl_held = !g_getenv(kToolkitGl) && g_setenv(kToolkitGl, "disable", FALSE);
     leave_egl_without_driver();
 }
@@ -55,6 +57,15 @@ void drawing_mode_chosen() {
     // glibc's unsetenv never frees nor moves the environment's array, so a read on the bus thread stays sound.
     if (toolkit_gl_held) g_unsetenv(kToolkitGl);
     toolkit_gl_held = false;
+}
+
+gchar** environment_for_programs() {
+    gchar** environment = g_get_environ();
+    return compositing_held ? g_environ_unsetenv(environment, kNoCompositing) : environment;
+}
+
+void leave_drawing_mode_out(GAppLaunchContext* context) {
+    if (compositing_held) g_app_launch_context_unsetenv(context, kNoCompositing);
 }
 
 }  // namespace kelo::platform

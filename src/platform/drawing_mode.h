@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gio/gio.h>
+
 namespace kelo::platform {
 
 // Whether a GPU render node is there to draw with.
@@ -14,5 +16,11 @@ void choose_drawing_mode();
 // Once the toolkit has read its environment: what `choose_drawing_mode` set for this process alone is taken
 // back, so the page's process and the programs the app starts get the user's environment.
 void drawing_mode_chosen();
+
+// What the engine of this process still reads, left out of the environment of a program the app starts: a
+// browser of the same engine would otherwise draw without compositing on the user's GPU. The user's own
+// choice is passed on.
+gchar** environment_for_programs();
+void leave_drawing_mode_out(GAppLaunchContext* context);
 
 }  // namespace kelo::platform

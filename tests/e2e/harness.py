@@ -309,11 +309,12 @@ class Desktop:
 
     def record_opened_addresses(self):
         """Makes a recorder the desktop's default application for http, https and mailto addresses; the
-        file it returns gets one line per address the app hands to the desktop."""
+        file it returns gets one line per address the app hands to the desktop, and that file's name with
+        ".environment" the environment of the last launch."""
         log = os.path.join(self.home, "opened.txt")
         script = os.path.join(self.home, "record-address")
         with open(script, "w") as f:
-            f.write('#!/bin/sh\nprintf \'%%s\\n\' "$1" >> "%s"\n' % log)
+            f.write('#!/bin/sh\nenv > "%s.environment"\nprintf \'%%s\\n\' "$1" >> "%s"\n' % (log, log))
         os.chmod(script, 0o755)
         applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
         os.makedirs(applications, exist_ok=True)

@@ -68,6 +68,11 @@ class Links(LinkCase):
         page = self.open_links()
         self.driver.real_click("#external")
         self.wait_opened("http://localhost:%d/second.html" % self.other.server.server_address[1])
+        # The browser gets the user's environment, not what the app set for its own engine.
+        with open(self.opened_log + ".environment") as f:
+            browser = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+        for name in ("WEBKIT_DISABLE_COMPOSITING_MODE", "GDK_GL"):
+            self.assertEqual(browser.get(name), self.desktop.env.get(name), name)
         time.sleep(0.5)
         self.assertEqual(self.driver.url(), page)
 
