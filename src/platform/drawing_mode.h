@@ -17,9 +17,9 @@ void choose_drawing_mode();
 // back, so the page's process and the programs the app starts get the user's environment.
 void drawing_mode_chosen();
 
-// What the engine of this process still reads, left out of the environment of a program the app starts: a
-// browser of the same engine would otherwise draw without compositing on the user's GPU. The user's own
-// choice is passed on.
+// The switch `choose_drawing_mode` set for the engine stays for the life of the process, which reads it for
+// every view; a program the app starts gets the environment without it, so that a browser of the same engine
+// or a new instance of the app chooses for itself. A switch the user set is passed on.
 gchar** environment_for_programs();
 void leave_drawing_mode_out(GAppLaunchContext* context);
 
