@@ -58,6 +58,7 @@ class SignIn(DesktopCase):
     serve_pages = False
 
     def start(self, variant, server):
+        self.server = server
         self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
         self.app = App(self.desktop, variant)
@@ -71,7 +72,12 @@ class SignIn(DesktopCase):
                 if width < 700:  # the main window is 1440x900 or clamped to the screen
                     return window
             return None
-        window = wait_for(find, what="the sign-in dialog")
+        try:
+            window = wait_for(find, what="the sign-in dialog")
+        except AssertionError as missing:
+            windows = {w: self.desktop.window_geometry(w) for w in self.desktop.visible_windows(self.app.process.pid)}
+            raise AssertionError("%s; requests %s, windows %s, the app said:\n%s"
+                                 % (missing, self.server.requests, windows, self.app.output())) from None
         self.desktop.x("xdotool", "windowactivate", "--sync", window)
         return window
 
