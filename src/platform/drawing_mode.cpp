@@ -15,6 +15,9 @@ constexpr const char* kGlVendorFolders = "__EGL_VENDOR_LIBRARY_DIRS";
 bool toolkit_gl_held = false;
 bool compositing_held = false;  // for the life of the process: the engine reads it for every view
 
+// A variable the user has not set, set for this process; whether it was.
+bool hold(const char* name, const char* value) { return !g_getenv(name) && g_setenv(name, value, FALSE); }
+
 // libglvnd reads its list of GL drivers once, at the process's first EGL call: made now with a list of none,
 // this process's EGL has no driver to load, and the variable goes before any other thread or process starts.
 void leave_egl_without_driver() {
@@ -48,8 +51,8 @@ bool has_gpu() {
 
 void choose_drawing_mode() {
     if (has_gpu()) return;
-    compositing_held = !g_getenv(kNoCompositing) && g_setenv(kNoCompositing, "1", FALSE);
-    toolkit_gl_held = !g_getenv(kToolkitGl) && g_setenv(kToolkitGl, "disable", FALSE);
+    compositing_held = hold(kNoCompositing, "1");
+    toolkit_gl_held = hold(kToolkitGl, "disable");
     leave_egl_without_driver();
 }
 
