@@ -272,7 +272,7 @@ ColdLoad cold_load(const std::string& url, const std::vector<kelo::InitScript>& 
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     WebKitWebView* view = make_view(context, scripts);
     ColdLoad load;
-    if (!app_scripts.empty()) kelo::platform::warm_up(view, app_scripts);
+    if (!app_scripts.empty()) kelo::platform::warm_up(view, app_scripts, /*after_blank=*/false);
     started = g_get_monotonic_time();
     webkit_web_view_load_uri(view, url.c_str());
     g_main_loop_run(loop);

@@ -41,6 +41,7 @@ struct WarmUp {
     WebKitWebView* view = nullptr;  // held once started, till the end
     std::vector<std::string> sources;  // those of document start first, each part in the page's order
     size_t next = 0;
+    bool behind_blank = false;  // the empty page before the first one is still loading
     bool started = false;
     bool over = false;  // the page's response is in, or the load came to an end
 };
@@ -88,6 +89,10 @@ gboolean begin(gpointer data) {
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* warm_up = static_cast<WarmUp*>(data);
+    if (warm_up->behind_blank) {
+        warm_up->behind_blank = event != WEBKIT_LOAD_FINISHED;
+        return;
+    }
     if (event == WEBKIT_LOAD_REDIRECTED) return;
     if (event == WEBKIT_LOAD_STARTED && !warm_up->started) {
         warm_up->started = true;
@@ -99,7 +104,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType type, gpointer data) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) static_cast<WarmUp*>(data)->over = true;
+    auto* warm_up = static_cast<WarmUp*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && !warm_up->behind_blank) warm_up->over = true;
     return FALSE;  // decided elsewhere
 }
 
@@ -111,8 +117,8 @@ void forget(gpointer data, GClosure*) {
 
 }  // namespace
 
-void warm_up(WebKitWebView* view, const std::vector<InitScript>& scripts) {
-    auto* warm_up = new WarmUp{.view = view};
+void warm_up(WebKitWebView* view, const std::vector<InitScript>& scripts, bool after_blank) {
+    auto* warm_up = new WarmUp{.view = view, .behind_blank = after_blank};
     // What the page waits on first goes first: a response that comes early finds those compiled.
     for (const bool once_parsed : {false, true})
         for (const InitScript& script : scripts)

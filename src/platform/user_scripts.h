@@ -12,7 +12,9 @@ namespace kelo::platform {
 WebKitUserContentManager* user_content_with(const std::vector<InitScript>& scripts);
 
 // For the first load of a fresh page process: once the view's next load has started, the app's scripts for the
-// page are compiled in that process while the document is on its way, so that it meets them compiled.
-void warm_up(WebKitWebView* view, const std::vector<InitScript>& scripts);
+// page are compiled in that process while the document is on its way, so that it meets them compiled. With
+// `after_blank`, the view's next load is the empty page it holds until its sign-in handling is in place, and the
+// page is the load after it.
+void warm_up(WebKitWebView* view, const std::vector<InitScript>& scripts, bool after_blank);
 
 }  // namespace kelo::platform

@@ -54,7 +54,7 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
     g_object_unref(content);
     // First of all the view's handlers, so it sees every answer the page's process asks for; a related view's
     // process has compiled the scripts already.
-    if (!related && !plan.opener) warm_up(web_view_, plan.scripts);
+    if (!related && !plan.opener) warm_up(web_view_, plan.scripts, plan.sign_in.has_value());
     permission_prompts_ = std::make_unique<PermissionPrompts>(web_view_, permission_answers,
                                                               events_.permission_answered, controlled_by_automation);
     // A popup's page (or a further window's) may speak on the related view's channel: that one stays
