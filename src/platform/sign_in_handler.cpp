@@ -20,17 +20,24 @@ struct Dialog {
     WebKitAuthenticationRequest* request;
     GtkWidget* user;
     GtkWidget* password;
+    GtkWidget* window;
     gulong cancelled = 0;
+    gulong window_shown = 0;  // waiting for its hidden window to show
     bool answered = false;
 
     void stop_listening() {
         if (cancelled) g_signal_handler_disconnect(request, std::exchange(cancelled, 0));
     }
 
+    void stop_waiting() {
+        if (window_shown) g_signal_handler_disconnect(window, std::exchange(window_shown, 0));
+    }
+
     // The dialog is gone: a request it never answered is cancelled, so the engine stops waiting.
     static void release(gpointer data) {
         auto* state = static_cast<Dialog*>(data);
         state->stop_listening();
+        state->stop_waiting();
         if (!state->answered) webkit_authentication_request_cancel(state->request);
         g_object_unref(state->request);
         delete state;
@@ -77,6 +84,11 @@ void on_request_cancelled(WebKitAuthenticationRequest*, gpointer dialog) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
+void on_window_shown(GtkWidget*, gpointer dialog) {
+    state_of(dialog).stop_waiting();
+    gtk_widget_show_all(GTK_WIDGET(dialog));
+}
+
 GtkWidget* field_label(const char* text) {
     GtkWidget* label = gtk_label_new(text);
     gtk_label_set_xalign(GTK_LABEL(label), 1.0f);
@@ -115,7 +127,7 @@ void ask_user(GtkWindow* window, WebKitAuthenticationRequest* request) {
     gtk_grid_attach(GTK_GRID(grid), password, 1, 1, 1, 1);
     gtk_box_pack_start(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), grid, FALSE, FALSE, 8);
 
-    auto* state = new Dialog{WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)), user, password};
+    auto* state = new Dialog{WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)), user, password, GTK_WIDGET(window)};
     state->cancelled = g_signal_connect(request, "cancelled", G_CALLBACK(on_request_cancelled), dialog);
     // Tied to the dialog: freed, and the engine's handler let go, however the dialog ends, also
     // when its window is destroyed under it.
@@ -123,8 +135,14 @@ void ask_user(GtkWindow* window, WebKitAuthenticationRequest* request) {
     g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), state);
     gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT, FALSE);
     for (GtkWidget* entry : {user, password}) g_signal_connect(entry, "changed", G_CALLBACK(on_field_changed), dialog);
-    gtk_widget_show_all(dialog);
     gtk_widget_grab_focus(user);
+    // Over its window, never alone: a window manager that met the dialog before its window would put the window
+    // over it once that shows. So the dialog of a window not yet shown (before the first page) or in the tray
+    // waits for it.
+    if (gtk_widget_get_mapped(GTK_WIDGET(window)))
+        gtk_widget_show_all(dialog);
+    else
+        state->window_shown = g_signal_connect(window, "map", G_CALLBACK(on_window_shown), dialog);
 }
 
 gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {

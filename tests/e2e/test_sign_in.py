@@ -4,6 +4,7 @@ HTTP Basic authentication, and a configured site's self-signed certificate accep
 import base64
 import http.server
 import os
+import re
 import ssl
 import subprocess
 import threading
@@ -64,8 +65,8 @@ class SignIn(DesktopCase):
         self.app = App(self.desktop, variant)
         self.addCleanup(self.app.kill)
 
-    def dialog(self):
-        """The sign-in dialog, once it is on screen and has the keyboard."""
+    def dialog(self, activate=True):
+        """The sign-in dialog, once it is on screen; activated, so that it has the keyboard, unless told not to."""
         def find():
             for window in self.desktop.visible_windows(self.app.process.pid):
                 width, height = self.desktop.window_geometry(window)
@@ -78,7 +79,8 @@ class SignIn(DesktopCase):
             windows = {w: self.desktop.window_geometry(w) for w in self.desktop.visible_windows(self.app.process.pid)}
             raise AssertionError("%s; requests %s, windows %s, the app said:\n%s"
                                  % (missing, self.server.requests, windows, self.app.output())) from None
-        self.desktop.x("xdotool", "windowactivate", "--sync", window)
+        if activate:
+            self.desktop.x("xdotool", "windowactivate", "--sync", window)
         return window
 
     def type_account(self, user, password):
@@ -110,6 +112,35 @@ class SignIn(DesktopCase):
         time.sleep(1)
         self.assertIn(dialog, self.desktop.visible_windows(self.app.process.pid))
         self.assertTrue(all(given is None for _, given in server.requests))
+        self.type_account("alice", "s3cret")
+        wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", what="the page behind the sign-in")
+
+    def test_the_sites_first_page_meets_the_app_scripts_compiled_while_the_dialog_waits(self):
+        self.desktop.env["KELO_TRACE_STARTUP"] = "1"
+        server = serve(AUTH_PORT, realm="Staff")
+        self.start("auth", server)
+        self.dialog()
+        # The empty page the window holds first is not the one the warm-up is for.
+        warmed = wait_for(lambda: re.findall(r"page scripts warmed up (\d+) of (\d+)", self.app.output()),
+                          what="the warm-up")
+        count, total = warmed[0]
+        self.assertEqual(count, total)
+        self.assertGreater(int(total), 10)
+        self.type_account("alice", "s3cret")
+        wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", what="the page behind the sign-in")
+
+    def test_the_dialog_stays_in_front_with_the_keyboard_when_its_window_shows(self):
+        server = serve(AUTH_PORT, realm="Staff")
+        self.start("auth", server)
+        # The site asks before its window has shown: the dialog waits for the window and comes over it.
+        dialog = int(self.dialog(activate=False))
+        wait_for(lambda: len(self.desktop.visible_windows(self.app.process.pid)) == 2, what="the main window")
+
+        def in_front():
+            stacking = re.findall(r"0x[0-9a-f]+", self.desktop.x("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))
+            active = self.desktop.x("xdotool", "getactivewindow").strip()
+            return stacking and int(stacking[-1], 16) == dialog and active == str(dialog)
+        wait_for(in_front, what="the dialog over its window, active")
         self.type_account("alice", "s3cret")
         wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", what="the page behind the sign-in")
 
