@@ -442,7 +442,10 @@ TEST_F(DownloadEngine, RejectsBadAddressesBeforeAnyRequest) {
     EXPECT_EQ(run("file:///etc/passwd", "p"), "Downloads require an HTTP(S) URL");
     EXPECT_EQ(window.toasts(), "Start downloading~|Download failed~|");
     EXPECT_TRUE(run("http://127.0.0.1:1/x", "x").starts_with("Couldn't connect to server"));
-    EXPECT_EQ(run("http://127.0.0.1/x", "x", std::nullopt, std::nullopt), run("http://127.0.0.1/x", "x"));
+    // No port in the address: the scheme's. (curl's text also says how long the refusal took, which varies.)
+    const std::string default_port = run("http://127.0.0.1/x", "x");
+    EXPECT_TRUE(default_port.starts_with("Couldn't connect to server") && default_port.find(" port 80 ") != std::string::npos)
+        << default_port;
 
     // A folder that cannot be made: the cannot-save toast.
     dir = touch(home_.root() / "plain-file") / "sub";
