@@ -334,6 +334,10 @@ class Desktop:
         """Ids of the mapped top-level windows of a process."""
         return self.x("xdotool", "search", "--onlyvisible", "--pid", str(pid)).split()
 
+    def active_window(self):
+        """The id of the window with the keyboard, as the window manager says; empty when none has it."""
+        return self.x("xdotool", "getactivewindow").strip()
+
     def wait_for_window(self, app, what="the window"):
         """The app's mapped windows, once it has one. A timeout reports what the app said and which windows it
         has, mapped or not: a window that never shows is the app's fault or the display's, alike from here."""

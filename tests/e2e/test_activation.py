@@ -95,7 +95,7 @@ class X11Tray(DesktopCase):
         wait_for(lambda: not self.desktop.visible_windows(app.process.pid), what="the window minimized")
         self.assertIsNone(host.click(item, "Show")["error"])
         wait_for(lambda: window in self.desktop.visible_windows(app.process.pid), what="the window back")
-        wait_for(lambda: self.desktop.x("xdotool", "getactivewindow").strip() == window, what="the focus")
+        wait_for(lambda: self.desktop.active_window() == window, what="the focus")
 
 
 class Notification(SwayCase):
@@ -172,10 +172,10 @@ class X11BusActivation(BusActivated, DesktopCase):
         other = subprocess.Popen([gi_python(), "-c", OTHER_WINDOW], env=self.desktop.env)
         self.addCleanup(other.wait)
         self.addCleanup(other.kill)
-        active = lambda: self.desktop.x("xdotool", "getactivewindow").strip()
-        wait_for(lambda: active() in self.desktop.visible_windows(other.pid), what="the other window focused")
+        wait_for(lambda: self.desktop.active_window() in self.desktop.visible_windows(other.pid),
+                 what="the other window focused")
         self.activate()
-        wait_for(lambda: active() == window, what="the app's window focused")
+        wait_for(lambda: self.desktop.active_window() == window, what="the app's window focused")
 
 
 if __name__ == "__main__":

@@ -84,7 +84,7 @@ class Clickable(NotificationCase):
         clicks = wait_for(lambda: self.driver.execute("return window.clicks"), what="the page's click")
         self.assertEqual(clicks, ["kelo-2-click"])
         self.assertEqual([c["number"] for c in self.server.wait_for_calls("CloseNotification", 1)], [number])
-        wait_for(lambda: self.desktop.x("xdotool", "getactivewindow").strip() == window, what="the focus")
+        wait_for(lambda: self.desktop.active_window() == window, what="the focus")
 
     def test_the_same_message_from_two_windows_within_a_second_is_shown_once(self):
         self.open_site_window()

@@ -138,8 +138,7 @@ class SignIn(DesktopCase):
 
         def in_front():
             stacking = re.findall(r"0x[0-9a-f]+", self.desktop.x("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))
-            active = self.desktop.x("xdotool", "getactivewindow").strip()
-            return stacking and int(stacking[-1], 16) == dialog and active == str(dialog)
+            return stacking and int(stacking[-1], 16) == dialog and self.desktop.active_window() == str(dialog)
         wait_for(in_front, what="the dialog over its window, active")
         self.type_account("alice", "s3cret")
         wait_for(lambda: self.desktop.pixel(400, 300) == "#1e6fd9", what="the page behind the sign-in")
